@@ -1,0 +1,7 @@
+// Process entry of kova; the work is in kova_main.
+#include "cli/kova_main.h"
+
+int main(int argc, char** argv)
+{
+    return kova_main(argc, argv);
+}

@@ -1,0 +1,31 @@
+// Event waits bounded by a deadline: poll(2) on the connection's socket.
+#include "platform/x11/x11_wait.h"
+
+#include <poll.h>
+
+#include <ctime>
+
+int64_t x11_now_ms()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+xcb_generic_event_t* x11_next_event_before(xcb_connection_t* connection,
+                                           int64_t deadline_ms)
+{
+    xcb_flush(connection);
+    for (;;) {
+        xcb_generic_event_t* event = xcb_poll_for_event(connection);
+        if (event)
+            return event;
+        if (xcb_connection_has_error(connection))
+            return nullptr;
+        int64_t left = deadline_ms - x11_now_ms();
+        if (left <= 0)
+            return nullptr;
+        pollfd socket{xcb_get_file_descriptor(connection), POLLIN, 0};
+        poll(&socket, 1, int(left));
+    }
+}

@@ -1,0 +1,15 @@
+// Waiting for X events with a deadline, so no desktop call can hang on a
+// window manager that does not answer.
+#pragma once
+
+#include <cstdint>
+
+#include <xcb/xcb.h>
+
+// Milliseconds on a monotonic clock.
+int64_t x11_now_ms();
+
+// The next event, or nullptr once deadline_ms has passed or the connection
+// failed. The caller frees the event.
+xcb_generic_event_t* x11_next_event_before(xcb_connection_t* connection,
+                                           int64_t deadline_ms);

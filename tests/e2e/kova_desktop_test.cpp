@@ -1,0 +1,147 @@
+// kova against a real X server and a real window manager. What kova did is
+// read back from outside: a client of the test's own reads the root
+// window's _NET_ACTIVE_WINDOW and the current desktop.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "tests/support/run_program.h"
+#include "tests/support/x_test_desktop.h"
+
+namespace {
+
+const char* const WINDOW_MANAGER[] = {
+    "openbox", "--sm-disable", "--startup", KOVA_TEST_X_PATH " ready", nullptr};
+
+class KovaDesktop : public testing::Test {
+protected:
+    static TestDesktop desktop;
+    static bool started;
+
+    static void SetUpTestSuite() { started = test_desktop_start(&desktop, WINDOW_MANAGER); }
+    static void TearDownTestSuite() { test_desktop_stop(&desktop); }
+
+    XClient x{};
+    xcb_window_t editor = XCB_WINDOW_NONE;
+    xcb_window_t mail_inbox = XCB_WINDOW_NONE;
+    xcb_window_t mail_drafts = XCB_WINDOW_NONE;
+    std::vector<xcb_window_t> made;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(started) << "Xvfb with " << WINDOW_MANAGER[0] << " did not start";
+        ASSERT_TRUE(x_client_open(&x));
+        ASSERT_TRUE(x_switch_desktop(&x, 0));
+        mail_inbox = make("Mail - Inbox");
+        mail_drafts = make("Mail - Drafts");
+        editor = make("Editor - notes.txt");
+        ASSERT_TRUE(x_activate(&x, editor));
+    }
+
+    void TearDown() override
+    {
+        for (xcb_window_t window : made)
+            x_window_destroy(&x, window);
+        x_client_close(&x);
+    }
+
+    xcb_window_t make(const std::string& title, uint32_t pid = 0)
+    {
+        xcb_window_t window = x_window_create(&x, title, pid);
+        EXPECT_NE(window, XCB_WINDOW_NONE) << title;
+        made.push_back(window);
+        return window;
+    }
+
+    static ProgramRun kova(std::vector<std::string> words)
+    {
+        words.insert(words.begin(), KOVA_PATH);
+        return run_program(words);
+    }
+};
+
+TestDesktop KovaDesktop::desktop;
+bool KovaDesktop::started = false;
+
+TEST_F(KovaDesktop, FocusMovesToTheFirstMatch)
+{
+    ProgramRun run = kova({"mail*"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(x_settled_active_window(&x), mail_inbox);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(KovaDesktop, LowerCasePatternMatchesMixedCaseTitle)
+{
+    EXPECT_EQ(kova({"*drafts"}).exit_code, 0);
+    EXPECT_EQ(x_settled_active_window(&x), mail_drafts);
+    EXPECT_EQ(kova({"EDITOR", "-", "NOTES.TXT"}).exit_code, 0);
+    EXPECT_EQ(x_settled_active_window(&x), editor);
+}
+
+TEST_F(KovaDesktop, CheckOnlyLeavesTheFocus)
+{
+    EXPECT_EQ(kova({"mail*", "/r"}).exit_code, 1);
+    EXPECT_EQ(kova({"news*", "/r"}).exit_code, 2);
+    EXPECT_EQ(x_settled_active_window(&x), editor);
+}
+
+TEST_F(KovaDesktop, NoMatchIsAnError)
+{
+    EXPECT_EQ(kova({"news*"}).exit_code, 2);
+    EXPECT_EQ(kova({"mail"}).exit_code, 2);
+    EXPECT_EQ(x_settled_active_window(&x), editor);
+}
+
+TEST_F(KovaDesktop, WindowOnAnotherDesktop)
+{
+    xcb_window_t away = make("Away - far");
+    ASSERT_TRUE(x_move_to_desktop(&x, away, 2));
+    ASSERT_TRUE(x_activate(&x, editor));
+    ASSERT_EQ(x_current_desktop(&x), 0u);
+
+    EXPECT_EQ(kova({"away*"}).exit_code, 0);
+    EXPECT_EQ(x_settled_active_window(&x), away);
+    EXPECT_EQ(x_current_desktop(&x), 2u);
+}
+
+TEST_F(KovaDesktop, MinimizedWindowComesBack)
+{
+    xcb_window_t hidden = make("Hidden - minimized");
+    ASSERT_TRUE(x_minimize(&x, hidden));
+    ASSERT_TRUE(x_activate(&x, editor));
+
+    EXPECT_EQ(kova({"hidden*"}).exit_code, 0);
+    EXPECT_EQ(x_settled_active_window(&x), hidden);
+    EXPECT_TRUE(x_wait(&x, 5000, [&] { return !x_is_hidden(&x, hidden); }));
+}
+
+// kova runs under a shell whose parent, this test, owns a window: that
+// window is kova's own session, as a terminal emulator's would be.
+TEST_F(KovaDesktop, LoneStarSwitchesToTheAncestorsWindow)
+{
+    xcb_window_t terminal = make("Terminal", uint32_t(getpid()));
+    ASSERT_TRUE(x_activate(&x, editor));
+    const std::string shell_line = "\"$0\" \"*\" \"$1\"; exit $?";
+
+    ProgramRun run = run_program({"/bin/sh", "-c", shell_line, KOVA_PATH, "/r"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(x_settled_active_window(&x), terminal);
+
+    ASSERT_TRUE(x_activate(&x, editor));
+    run = run_program({"/bin/sh", "-c", "\"$0\" \"*\"; exit $?", KOVA_PATH});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(x_settled_active_window(&x), terminal);
+}
+
+TEST_F(KovaDesktop, NoWordWritesTheUsageBox)
+{
+    ProgramRun run = kova({});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.size(), 15u * 51u);
+    EXPECT_EQ(x_settled_active_window(&x), editor);
+}
+
+}  // namespace

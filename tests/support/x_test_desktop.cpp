@@ -1,0 +1,427 @@
+// The test desktop. Every wait is on the X server itself, with a deadline.
+#include "tests/support/x_test_desktop.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+extern char** environ;
+
+namespace {
+
+constexpr int START_TIMEOUT_MS = 20000;
+constexpr int WAIT_TIMEOUT_MS = 5000;
+
+int64_t now_ms()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+pid_t spawn(const char* const* argv, const posix_spawn_file_actions_t* actions)
+{
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], actions, nullptr,
+                     const_cast<char* const*>(argv), environ) != 0)
+        return 0;
+    return pid;
+}
+
+void stop_process(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+// Xvfb writes the display number to the -displayfd pipe once it is ready.
+bool start_xvfb(TestDesktop* desktop)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return false;
+    std::string fd = std::to_string(ready[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp",
+                          "-screen", "0", "800x600x24", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    desktop->xvfb = spawn(argv, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ready[1]);
+
+    std::string number;
+    int64_t deadline = now_ms() + START_TIMEOUT_MS;
+    while (desktop->xvfb > 0 && now_ms() < deadline) {
+        pollfd readable{ready[0], POLLIN, 0};
+        if (poll(&readable, 1, int(deadline - now_ms())) <= 0)
+            break;
+        char c;
+        if (read(ready[0], &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    close(ready[0]);
+    if (number.empty())
+        return false;
+    desktop->display = ":" + number;
+    setenv("DISPLAY", desktop->display.c_str(), 1);
+    return true;
+}
+
+const char READY_PROPERTY[] = "_KOVA_TEST_READY";
+
+xcb_atom_t ready_atom(XClient* client)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        client->connection,
+        xcb_intern_atom(client->connection, 0, sizeof READY_PROPERTY - 1,
+                        READY_PROPERTY),
+        nullptr);
+    xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
+bool root_has_property(XClient* client, xcb_atom_t property)
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        client->connection,
+        xcb_get_property(client->connection, 0, client->root, property,
+                         XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
+        nullptr);
+    bool present = reply && reply->type != XCB_ATOM_NONE;
+    free(reply);
+    return present;
+}
+
+xcb_get_property_reply_t* get_property(XClient* client, xcb_window_t window,
+                                       xcb_atom_t property, xcb_atom_t type)
+{
+    return xcb_get_property_reply(
+        client->connection,
+        xcb_get_property(client->connection, 0, window, property, type, 0, 1024),
+        nullptr);
+}
+
+void set_string(XClient* client, xcb_window_t window, xcb_atom_t property,
+                xcb_atom_t type, const std::string& value)
+{
+    xcb_change_property(client->connection, XCB_PROP_MODE_REPLACE, window,
+                        property, type, 8, uint32_t(value.size()), value.data());
+}
+
+}  // namespace
+
+bool test_desktop_start(TestDesktop* desktop, const char* const* window_manager)
+{
+    *desktop = {};
+    if (!start_xvfb(desktop)) {
+        test_desktop_stop(desktop);
+        return false;
+    }
+    XClient client;
+    if (!x_client_open(&client)) {
+        test_desktop_stop(desktop);
+        return false;
+    }
+    xcb_atom_t ready = ready_atom(&client);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    desktop->window_manager = spawn(window_manager, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    bool started = desktop->window_manager > 0 &&
+        x_wait(&client, START_TIMEOUT_MS,
+               [&] { return root_has_property(&client, ready); });
+    x_client_close(&client);
+    if (!started)
+        test_desktop_stop(desktop);
+    return started;
+}
+
+bool x_mark_ready(XClient* client)
+{
+    xcb_atom_t ready = ready_atom(client);
+    if (ready == XCB_ATOM_NONE)
+        return false;
+    uint32_t one = 1;
+    xcb_void_cookie_t cookie = xcb_change_property_checked(
+        client->connection, XCB_PROP_MODE_REPLACE, client->root, ready,
+        XCB_ATOM_CARDINAL, 32, 1, &one);
+    xcb_generic_error_t* error = xcb_request_check(client->connection, cookie);
+    free(error);
+    return !error;
+}
+
+void test_desktop_stop(TestDesktop* desktop)
+{
+    stop_process(desktop->window_manager);
+    stop_process(desktop->xvfb);
+    desktop->window_manager = 0;
+    desktop->xvfb = 0;
+}
+
+bool x_client_open(XClient* client)
+{
+    memset(client, 0, sizeof *client);
+    client->connection = xcb_connect(nullptr, &client->screen);
+    if (xcb_connection_has_error(client->connection)) {
+        xcb_disconnect(client->connection);
+        return false;
+    }
+    xcb_intern_atom_cookie_t* cookies =
+        xcb_ewmh_init_atoms(client->connection, &client->ewmh);
+    if (!xcb_ewmh_init_atoms_replies(&client->ewmh, cookies, nullptr)) {
+        xcb_disconnect(client->connection);
+        return false;
+    }
+    client->root = client->ewmh.screens[client->screen]->root;
+    uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(client->connection, client->root,
+                                 XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(client->connection);
+    return true;
+}
+
+void x_client_close(XClient* client)
+{
+    xcb_ewmh_connection_wipe(&client->ewmh);
+    xcb_disconnect(client->connection);
+}
+
+bool x_wait(XClient* client, int timeout_ms, const std::function<bool()>& done)
+{
+    int64_t deadline = now_ms() + timeout_ms;
+    for (;;) {
+        if (done())
+            return true;
+        // Each look at the state above was a round trip, so every change
+        // made before it has been seen; wait for the next one.
+        for (;;) {
+            xcb_flush(client->connection);
+            xcb_generic_event_t* event = xcb_poll_for_event(client->connection);
+            if (event) {
+                free(event);
+                break;
+            }
+            if (xcb_connection_has_error(client->connection))
+                return false;
+            int64_t left = deadline - now_ms();
+            if (left <= 0)
+                return done();
+            pollfd readable{xcb_get_file_descriptor(client->connection), POLLIN, 0};
+            poll(&readable, 1, int(left));
+        }
+    }
+}
+
+xcb_window_t x_active_window(XClient* client)
+{
+    xcb_window_t active = XCB_WINDOW_NONE;
+    if (!xcb_ewmh_get_active_window_reply(
+            &client->ewmh,
+            xcb_ewmh_get_active_window(&client->ewmh, client->screen), &active,
+            nullptr))
+        return XCB_WINDOW_NONE;
+    return active;
+}
+
+uint32_t x_current_desktop(XClient* client)
+{
+    uint32_t desktop = 0xFFFFFFFF;
+    xcb_ewmh_get_current_desktop_reply(
+        &client->ewmh, xcb_ewmh_get_current_desktop(&client->ewmh, client->screen),
+        &desktop, nullptr);
+    return desktop;
+}
+
+bool x_is_managed(XClient* client, xcb_window_t window)
+{
+    xcb_ewmh_get_windows_reply_t list;
+    if (!xcb_ewmh_get_client_list_reply(
+            &client->ewmh, xcb_ewmh_get_client_list(&client->ewmh, client->screen),
+            &list, nullptr))
+        return false;
+    bool found = false;
+    for (uint32_t i = 0; i < list.windows_len; i++)
+        found = found || list.windows[i] == window;
+    xcb_ewmh_get_windows_reply_wipe(&list);
+    return found;
+}
+
+bool x_is_hidden(XClient* client, xcb_window_t window)
+{
+    xcb_ewmh_get_atoms_reply_t state;
+    if (!xcb_ewmh_get_wm_state_reply(
+            &client->ewmh, xcb_ewmh_get_wm_state(&client->ewmh, window), &state,
+            nullptr))
+        return false;
+    bool hidden = false;
+    for (uint32_t i = 0; i < state.atoms_len; i++)
+        hidden = hidden || state.atoms[i] == client->ewmh._NET_WM_STATE_HIDDEN;
+    xcb_ewmh_get_atoms_reply_wipe(&state);
+    return hidden;
+}
+
+xcb_window_t x_window_create(XClient* client, const std::string& title,
+                             uint32_t pid)
+{
+    xcb_window_t window = xcb_generate_id(client->connection);
+    uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(client->connection, XCB_COPY_FROM_PARENT, window,
+                      client->root, 10, 10, 200, 100, 1,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_EVENT_MASK, &mask);
+    set_string(client, window, client->ewmh._NET_WM_NAME,
+               client->ewmh.UTF8_STRING, title);
+    set_string(client, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, title);
+    if (pid != 0)
+        xcb_ewmh_set_wm_pid(&client->ewmh, window, pid);
+    xcb_map_window(client->connection, window);
+    // Listed is not done: the window manager may still be focusing it.
+    if (!x_wait(client, WAIT_TIMEOUT_MS,
+                [&] { return x_is_managed(client, window); }) ||
+        !x_settle(client))
+        return XCB_WINDOW_NONE;
+    return window;
+}
+
+void x_window_destroy(XClient* client, xcb_window_t window)
+{
+    xcb_destroy_window(client->connection, window);
+    x_wait(client, WAIT_TIMEOUT_MS, [&] { return !x_is_managed(client, window); });
+}
+
+bool x_settle(XClient* client)
+{
+    xcb_window_t probe = xcb_generate_id(client->connection);
+    uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(client->connection, XCB_COPY_FROM_PARENT, probe,
+                      client->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    xcb_ewmh_request_frame_extents(&client->ewmh, client->screen, probe);
+    bool answered = x_wait(client, WAIT_TIMEOUT_MS, [&] {
+        xcb_get_property_reply_t* extents = get_property(
+            client, probe, client->ewmh._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL);
+        bool set = extents && extents->type == XCB_ATOM_CARDINAL;
+        free(extents);
+        return set;
+    });
+    xcb_destroy_window(client->connection, probe);
+    return answered;
+}
+
+xcb_window_t x_settled_active_window(XClient* client)
+{
+    x_settle(client);
+    return x_active_window(client);
+}
+
+// The server's time now, from a property change on a window of our own.
+// Window managers hand their own last event time to SetInputFocus for a
+// request stamped 0, which the server ignores when the focus last changed
+// later than that: a pager's request must carry a real time.
+static xcb_timestamp_t x_server_time(XClient* client)
+{
+    xcb_window_t window = xcb_generate_id(client->connection);
+    uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(client->connection, 0, window, client->root, 0, 0, 1, 1,
+                      0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                      XCB_CW_EVENT_MASK, &mask);
+    xcb_change_property(client->connection, XCB_PROP_MODE_APPEND, window,
+                        XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(client->connection);
+    xcb_timestamp_t time = XCB_CURRENT_TIME;
+    while (time == XCB_CURRENT_TIME) {
+        xcb_generic_event_t* event = xcb_wait_for_event(client->connection);
+        if (!event)
+            break;
+        auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
+            notify->window == window)
+            time = notify->time;
+        free(event);
+    }
+    xcb_destroy_window(client->connection, window);
+    return time;
+}
+
+bool x_activate(XClient* client, xcb_window_t window)
+{
+    xcb_ewmh_request_change_active_window(&client->ewmh, client->screen, window,
+                                          XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
+                                          x_server_time(client), XCB_WINDOW_NONE);
+    return x_wait(client, WAIT_TIMEOUT_MS,
+                  [&] { return x_active_window(client) == window; }) &&
+        x_settled_active_window(client) == window;
+}
+
+bool x_minimize(XClient* client, xcb_window_t window)
+{
+    // ICCCM: a WM_CHANGE_STATE client message asking for IconicState.
+    xcb_intern_atom_reply_t* change_state = xcb_intern_atom_reply(
+        client->connection,
+        xcb_intern_atom(client->connection, 0, 15, "WM_CHANGE_STATE"), nullptr);
+    if (!change_state)
+        return false;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = change_state->atom;
+    message.data.data32[0] = 3;  // IconicState
+    free(change_state);
+    xcb_send_event(client->connection, 0, client->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    return x_wait(client, WAIT_TIMEOUT_MS,
+                  [&] { return x_is_hidden(client, window); });
+}
+
+bool x_move_to_desktop(XClient* client, xcb_window_t window, uint32_t desktop)
+{
+    xcb_ewmh_request_change_wm_desktop(&client->ewmh, client->screen, window,
+                                       desktop,
+                                       XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+    return x_wait(client, WAIT_TIMEOUT_MS, [&] {
+        uint32_t now = 0xFFFFFFFF;
+        xcb_ewmh_get_wm_desktop_reply(
+            &client->ewmh, xcb_ewmh_get_wm_desktop(&client->ewmh, window), &now,
+            nullptr);
+        return now == desktop;
+    });
+}
+
+bool x_switch_desktop(XClient* client, uint32_t desktop)
+{
+    xcb_ewmh_request_change_current_desktop(&client->ewmh, client->screen,
+                                            desktop, x_server_time(client));
+    return x_wait(client, WAIT_TIMEOUT_MS,
+                  [&] { return x_current_desktop(client) == desktop; });
+}
+
+std::string x_window_title(XClient* client, xcb_window_t window)
+{
+    xcb_get_property_reply_t* reply = get_property(
+        client, window, client->ewmh._NET_WM_NAME, client->ewmh.UTF8_STRING);
+    std::string title;
+    if (reply)
+        title.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                     size_t(xcb_get_property_value_length(reply)));
+    free(reply);
+    return title;
+}

@@ -145,3 +145,24 @@ TEST_F(KovaDesktop, NoWordWritesTheUsageBox)
 }
 
 }  // namespace
+
+namespace {
+
+// Without a reachable desktop every request is an error, and quickly so.
+TEST(KovaWithoutDesktop, NoDisplayOrRefusedConnectionIsAnError)
+{
+    const std::vector<std::vector<std::string>> runs = {
+        {"env", "-u", "DISPLAY", KOVA_PATH, "mail*"},
+        {"env", "-u", "DISPLAY", KOVA_PATH, "*"},
+        {"env", "-u", "DISPLAY", KOVA_PATH, "mail*", "/r"},
+        {"env", "DISPLAY=:4093", KOVA_PATH, "mail*"},
+        {"env", "DISPLAY=:4093", KOVA_PATH, "*", "/r"},
+    };
+    for (const std::vector<std::string>& argv : runs) {
+        ProgramRun run = run_program(argv);
+        EXPECT_EQ(run.exit_code, 2) << argv[argv.size() - 1] << " " << argv[1];
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+}  // namespace

@@ -5,63 +5,19 @@
 
 #include <unistd.h>
 
+#include "tests/e2e/desktop_test.h"
 #include "tests/support/run_program.h"
-#include "tests/support/x_test_desktop.h"
 
 namespace {
 
-const char* const WINDOW_MANAGER[] = {
-    "openbox", "--sm-disable", "--startup", KOVA_TEST_X_PATH " ready", nullptr};
-
-class KovaDesktop : public testing::Test {
+class KovaDesktop : public DesktopTest {
 protected:
-    static TestDesktop desktop;
-    static bool started;
-
-    static void SetUpTestSuite() { started = test_desktop_start(&desktop, WINDOW_MANAGER); }
-    static void TearDownTestSuite() { test_desktop_stop(&desktop); }
-
-    XClient x{};
-    xcb_window_t editor = XCB_WINDOW_NONE;
-    xcb_window_t mail_inbox = XCB_WINDOW_NONE;
-    xcb_window_t mail_drafts = XCB_WINDOW_NONE;
-    std::vector<xcb_window_t> made;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(started) << "Xvfb with " << WINDOW_MANAGER[0] << " did not start";
-        ASSERT_TRUE(x_client_open(&x));
-        ASSERT_TRUE(x_switch_desktop(&x, 0));
-        mail_inbox = make("Mail - Inbox");
-        mail_drafts = make("Mail - Drafts");
-        editor = make("Editor - notes.txt");
-        ASSERT_TRUE(x_activate(&x, editor));
-    }
-
-    void TearDown() override
-    {
-        for (xcb_window_t window : made)
-            x_window_destroy(&x, window);
-        x_client_close(&x);
-    }
-
-    xcb_window_t make(const std::string& title, uint32_t pid = 0)
-    {
-        xcb_window_t window = x_window_create(&x, title, pid);
-        EXPECT_NE(window, XCB_WINDOW_NONE) << title;
-        made.push_back(window);
-        return window;
-    }
-
     static ProgramRun kova(std::vector<std::string> words)
     {
         words.insert(words.begin(), KOVA_PATH);
         return run_program(words);
     }
 };
-
-TestDesktop KovaDesktop::desktop;
-bool KovaDesktop::started = false;
 
 TEST_F(KovaDesktop, FocusMovesToTheFirstMatch)
 {

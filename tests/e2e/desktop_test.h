@@ -44,9 +44,9 @@ protected:
         x_client_close(&x);
     }
 
-    xcb_window_t make(const std::string& title, uint32_t pid = 0)
+    xcb_window_t make(const std::string& title, WindowTraits traits = {})
     {
-        xcb_window_t window = x_window_create(&x, title, pid);
+        xcb_window_t window = x_window_create(&x, title, traits);
         EXPECT_NE(window, XCB_WINDOW_NONE) << title;
         made.push_back(window);
         return window;

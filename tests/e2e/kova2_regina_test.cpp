@@ -85,6 +85,18 @@ TEST_F(Kova2Regina, NoArgumentRaisesError40AfterTheUsageBox)
     EXPECT_EQ(x_settled_active_window(&x), editor);
 }
 
+TEST_F(Kova2Regina, ExampleScript)
+{
+    ProgramRun run = run_program({"regina", EXAMPLE_SCRIPT, "*INBOX"});
+    EXPECT_EQ(run.out, "Switched to the first window matching *INBOX\n");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(x_settled_active_window(&x), mail_inbox);
+
+    run = run_program({"regina", EXAMPLE_SCRIPT, "news*", "/r"});
+    EXPECT_EQ(run.out, "No window matches news*\n");
+    EXPECT_EQ(run.exit_code, 1);
+}
+
 TEST_F(Kova2Regina, ThousandCallsInOneScript)
 {
     ProgramRun run = rexx(

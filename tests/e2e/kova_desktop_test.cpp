@@ -73,11 +73,27 @@ TEST_F(KovaDesktop, MinimizedWindowComesBack)
     EXPECT_TRUE(x_wait(&x, 5000, [&] { return !x_is_hidden(&x, hidden); }));
 }
 
+// Windows a task switcher does not offer are never switched to, even when
+// they come first in the list.
+TEST_F(KovaDesktop, SkipsWindowsATaskSwitcherDoesNotOffer)
+{
+    make("Panel - skipped", {0, XCB_ATOM_NONE, true});
+    make("Panel - dock", {0, x.ewmh._NET_WM_WINDOW_TYPE_DOCK, false});
+    make("Panel - toolbar", {0, x.ewmh._NET_WM_WINDOW_TYPE_TOOLBAR, false});
+    xcb_window_t dialog =
+        make("Panel - dialog", {0, x.ewmh._NET_WM_WINDOW_TYPE_DIALOG, false});
+    ASSERT_TRUE(x_activate(&x, editor));
+
+    EXPECT_EQ(kova({"panel - s*", "/r"}).exit_code, 2);
+    EXPECT_EQ(kova({"panel - d*"}).exit_code, 0);  // "dock" comes first
+    EXPECT_EQ(x_settled_active_window(&x), dialog);
+}
+
 // kova runs under a shell whose parent, this test, owns a window: that
 // window is kova's own session, as a terminal emulator's would be.
 TEST_F(KovaDesktop, LoneStarSwitchesToTheAncestorsWindow)
 {
-    xcb_window_t terminal = make("Terminal", uint32_t(getpid()));
+    xcb_window_t terminal = make("Terminal", {uint32_t(getpid()), XCB_ATOM_NONE, false});
     ASSERT_TRUE(x_activate(&x, editor));
     const std::string shell_line = "\"$0\" \"*\" \"$1\"; exit $?";
 

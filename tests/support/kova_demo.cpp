@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     printf("Virtual desktop %s (Xvfb, openbox), windows oldest first:\n",
            desktop.display.c_str());
     for (const char* title : TITLES) {
-        xcb_window_t window = x_window_create(&x, title, 0);
+        xcb_window_t window = x_window_create(&x, title);
         printf("  %s\n", describe(&x, window).c_str());
     }
 

@@ -277,7 +277,7 @@ bool x_is_hidden(XClient* client, xcb_window_t window)
 }
 
 xcb_window_t x_window_create(XClient* client, const std::string& title,
-                             uint32_t pid)
+                             WindowTraits traits)
 {
     xcb_window_t window = xcb_generate_id(client->connection);
     uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -288,8 +288,14 @@ xcb_window_t x_window_create(XClient* client, const std::string& title,
     set_string(client, window, client->ewmh._NET_WM_NAME,
                client->ewmh.UTF8_STRING, title);
     set_string(client, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, title);
-    if (pid != 0)
-        xcb_ewmh_set_wm_pid(&client->ewmh, window, pid);
+    if (traits.pid != 0)
+        xcb_ewmh_set_wm_pid(&client->ewmh, window, traits.pid);
+    if (traits.window_type != XCB_ATOM_NONE)
+        xcb_ewmh_set_wm_window_type(&client->ewmh, window, 1,
+                                    &traits.window_type);
+    if (traits.skip_taskbar)
+        xcb_ewmh_set_wm_state(&client->ewmh, window, 1,
+                              &client->ewmh._NET_WM_STATE_SKIP_TASKBAR);
     xcb_map_window(client->connection, window);
     // Listed is not done: the window manager may still be focusing it.
     if (!x_wait(client, WAIT_TIMEOUT_MS,

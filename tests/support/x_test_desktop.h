@@ -58,11 +58,16 @@ uint32_t x_current_desktop(XClient* client);
 bool x_is_managed(XClient* client, xcb_window_t window);
 bool x_is_hidden(XClient* client, xcb_window_t window);
 
-// A top-level window with that title in _NET_WM_NAME and WM_NAME, and
-// _NET_WM_PID when pid is not 0. Returns once the window manager lists it,
-// or XCB_WINDOW_NONE.
+struct WindowTraits {
+    uint32_t pid;             // _NET_WM_PID, unless 0
+    xcb_atom_t window_type;   // _NET_WM_WINDOW_TYPE, unless XCB_ATOM_NONE
+    bool skip_taskbar;        // _NET_WM_STATE_SKIP_TASKBAR
+};
+
+// A top-level window with that title in _NET_WM_NAME and WM_NAME. Returns
+// once the window manager lists it and is done with it, or XCB_WINDOW_NONE.
 xcb_window_t x_window_create(XClient* client, const std::string& title,
-                             uint32_t pid);
+                             WindowTraits traits = {});
 void x_window_destroy(XClient* client, xcb_window_t window);
 
 // Requests through the window manager, each waited for; false on time-out.

@@ -4,9 +4,35 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/x11/x11_authority.h"
+
 namespace {
 
 const char COMPOUND_TEXT[] = "COMPOUND_TEXT";
+char MIT_MAGIC_COOKIE[] = "MIT-MAGIC-COOKIE-1";
+
+// The display named by DISPLAY. For a local display kova brings its own
+// authorization (see x11_authority.h); none found means none is sent, as
+// xcb_connect would do. A remote display is left to xcb_connect.
+xcb_connection_t* connect_display(int* screen)
+{
+    char* host = nullptr;
+    int display = 0;
+    if (!xcb_parse_display(nullptr, &host, &display, screen))
+        return xcb_connect(nullptr, screen);  // fails as xcb_connect fails
+    bool local = !host || host[0] == '\0' || strcmp(host, "unix") == 0;
+    free(host);
+    if (!local)
+        return xcb_connect(nullptr, screen);
+
+    X11Cookie cookie;
+    xcb_auth_info_t auth{0, nullptr, 0, nullptr};
+    if (authority_read_cookie(display, &cookie)) {
+        auth = {int(sizeof MIT_MAGIC_COOKIE - 1), MIT_MAGIC_COOKIE,
+                int(cookie.length), reinterpret_cast<char*>(cookie.data)};
+    }
+    return xcb_connect_to_display_with_auth_info(nullptr, &auth, screen);
+}
 
 }  // namespace
 
@@ -14,7 +40,7 @@ bool x11_session_open(X11Session* session)
 {
     memset(session, 0, sizeof *session);
     sigpipe_hold_begin(&session->sigpipe);
-    session->connection = xcb_connect(nullptr, &session->screen);
+    session->connection = connect_display(&session->screen);
     if (xcb_connection_has_error(session->connection)) {
         xcb_disconnect(session->connection);
         sigpipe_hold_end(&session->sigpipe);

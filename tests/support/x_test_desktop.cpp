@@ -44,14 +44,19 @@ void stop_process(pid_t pid)
 }
 
 // Xvfb writes the display number to the -displayfd pipe once it is ready.
-bool start_xvfb(TestDesktop* desktop)
+bool start_xvfb(TestDesktop* desktop, const char* authority_file)
 {
     int ready[2];
     if (pipe(ready) != 0)
         return false;
     std::string fd = std::to_string(ready[1]);
     const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp",
-                          "-screen", "0", "800x600x24", nullptr};
+                          "-screen", "0", "800x600x24", nullptr, nullptr,
+                          nullptr};
+    if (authority_file) {
+        argv[8] = "-auth";
+        argv[9] = authority_file;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, ready[0]);
@@ -124,10 +129,11 @@ void set_string(XClient* client, xcb_window_t window, xcb_atom_t property,
 
 }  // namespace
 
-bool test_desktop_start(TestDesktop* desktop, const char* const* window_manager)
+bool test_desktop_start(TestDesktop* desktop, const char* const* window_manager,
+                        const char* authority_file)
 {
     *desktop = {};
-    if (!start_xvfb(desktop)) {
+    if (!start_xvfb(desktop, authority_file)) {
         test_desktop_stop(desktop);
         return false;
     }

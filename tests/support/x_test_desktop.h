@@ -23,8 +23,10 @@ struct TestDesktop {
 // once the root window holds _KOVA_TEST_READY. A window manager may set its
 // EWMH properties, and drop map requests, well before it manages windows, so
 // its command line must run x_mark_ready (kova-test-x ready) once it does:
-// openbox --startup, an i3 exec line. false when either fails.
-bool test_desktop_start(TestDesktop* desktop, const char* const* window_manager);
+// openbox --startup, an i3 exec line. false when either fails. With
+// authority_file, Xvfb admits only clients that bring one of its cookies.
+bool test_desktop_start(TestDesktop* desktop, const char* const* window_manager,
+                        const char* authority_file = nullptr);
 void test_desktop_stop(TestDesktop* desktop);
 
 struct XClient {

@@ -50,12 +50,14 @@ bool start_xvfb(TestDesktop* desktop, const char* authority_file)
     if (pipe(ready) != 0)
         return false;
     std::string fd = std::to_string(ready[1]);
+    // -noreset: the server would otherwise reset, refusing connections for
+    // a moment, whenever its last client leaves.
     const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp",
-                          "-screen", "0", "800x600x24", nullptr, nullptr,
-                          nullptr};
+                          "-noreset", "-screen", "0", "800x600x24", nullptr,
+                          nullptr, nullptr};
     if (authority_file) {
-        argv[8] = "-auth";
-        argv[9] = authority_file;
+        argv[9] = "-auth";
+        argv[10] = authority_file;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

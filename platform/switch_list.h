@@ -65,8 +65,7 @@ struct TIB {
 };
 
 struct PIB {
-    PID pib_ulpid;   // the calling process
-    PID pib_ulppid;  // its parent
+    PID pib_ulpid;  // the calling process
 };
 
 // With pswblk null or usDataLength 0: the number of entries in the Window

@@ -16,7 +16,6 @@ uint32_t DosGetInfoBlocks(TIB** pptib, PIB** pppib)
 {
     thread_block.tib_ordinal = uint32_t(syscall(SYS_gettid));
     process_block.pib_ulpid = uint32_t(getpid());
-    process_block.pib_ulppid = uint32_t(getppid());
     if (pptib)
         *pptib = &thread_block;
     if (pppib)

@@ -102,14 +102,3 @@ xcb_get_property_reply_t* x11_property_reply(X11Session* session,
     free(error);
     return reply;
 }
-
-uint32_t x11_cardinal_or(const xcb_get_property_reply_t* reply,
-                         xcb_atom_t type, uint32_t fallback)
-{
-    if (!reply || reply->type != type || reply->format != 32 ||
-        xcb_get_property_value_length(reply) < 4)
-        return fallback;
-    uint32_t value;
-    memcpy(&value, xcb_get_property_value(reply), sizeof value);
-    return value;
-}

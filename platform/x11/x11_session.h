@@ -32,7 +32,3 @@ bool x11_client_list_holds(const xcb_ewmh_get_windows_reply_t* list,
 // A property reply, or nullptr when the request failed (the window is gone).
 xcb_get_property_reply_t* x11_property_reply(X11Session* session,
                                              xcb_get_property_cookie_t cookie);
-
-// The first 32-bit value of a property of that type, or fallback.
-uint32_t x11_cardinal_or(const xcb_get_property_reply_t* reply,
-                         xcb_atom_t type, uint32_t fallback);

@@ -18,7 +18,7 @@ constexpr xcb_ewmh_client_source_type_t SOURCE_PAGER =
 constexpr uint32_t ALL_DESKTOPS = 0xFFFFFFFF;
 
 // A window of our own that reports its property changes: the server time
-// of such a change is a fresh timestamp. XCB_WINDOW_NONE if it failed.
+// of such a change is a fresh timestamp. It goes with the connection.
 xcb_window_t create_timestamp_window(X11Session* session)
 {
     xcb_window_t window = xcb_generate_id(session->connection);

@@ -112,6 +112,8 @@ bool authority_read_cookie(int display_number, X11Cookie* cookie)
     snprintf(display, sizeof display, "%d", display_number);
     bool found = got > 0 &&
         authority_find_cookie(bytes, size_t(got), host_name, display, cookie);
+    if (bytes)
+        explicit_bzero(bytes, size_t(status.st_size));  // every cookie of the user
     free(bytes);
     return found;
 }

@@ -31,7 +31,10 @@ xcb_connection_t* connect_display(int* screen)
         auth = {int(sizeof MIT_MAGIC_COOKIE - 1), MIT_MAGIC_COOKIE,
                 int(cookie.length), reinterpret_cast<char*>(cookie.data)};
     }
-    return xcb_connect_to_display_with_auth_info(nullptr, &auth, screen);
+    xcb_connection_t* connection =
+        xcb_connect_to_display_with_auth_info(nullptr, &auth, screen);
+    explicit_bzero(&cookie, sizeof cookie);
+    return connection;
 }
 
 }  // namespace

@@ -77,11 +77,12 @@ TEST_F(KovaDesktop, MinimizedWindowComesBack)
 // they come first in the list.
 TEST_F(KovaDesktop, SkipsWindowsATaskSwitcherDoesNotOffer)
 {
-    make("Panel - skipped", {0, XCB_ATOM_NONE, true});
-    make("Panel - dock", {0, x.ewmh._NET_WM_WINDOW_TYPE_DOCK, false});
-    make("Panel - toolbar", {0, x.ewmh._NET_WM_WINDOW_TYPE_TOOLBAR, false});
+    make("Panel - skipped", {0, XCB_ATOM_NONE, true, nullptr});
+    make("Panel - dock", {0, x.ewmh._NET_WM_WINDOW_TYPE_DOCK, false, nullptr});
+    make("Panel - toolbar",
+         {0, x.ewmh._NET_WM_WINDOW_TYPE_TOOLBAR, false, nullptr});
     xcb_window_t dialog =
-        make("Panel - dialog", {0, x.ewmh._NET_WM_WINDOW_TYPE_DIALOG, false});
+        make("Panel - dialog", {0, x.ewmh._NET_WM_WINDOW_TYPE_DIALOG, false, nullptr});
     ASSERT_TRUE(x_activate(&x, editor));
 
     EXPECT_EQ(kova({"panel - s*", "/r"}).exit_code, 2);
@@ -90,10 +91,13 @@ TEST_F(KovaDesktop, SkipsWindowsATaskSwitcherDoesNotOffer)
 }
 
 // kova runs under a shell whose parent, this test, owns a window: that
-// window is kova's own session, as a terminal emulator's would be.
+// window is kova's own session, as a terminal emulator's would be. A
+// window whose process id belongs to another host is no ancestor.
 TEST_F(KovaDesktop, LoneStarSwitchesToTheAncestorsWindow)
 {
-    xcb_window_t terminal = make("Terminal", {uint32_t(getpid()), XCB_ATOM_NONE, false});
+    make("Remote", {uint32_t(getpid()), XCB_ATOM_NONE, false, "elsewhere"});
+    xcb_window_t terminal =
+        make("Terminal", {uint32_t(getpid()), XCB_ATOM_NONE, false, nullptr});
     ASSERT_TRUE(x_activate(&x, editor));
     const std::string shell_line = "\"$0\" \"*\" \"$1\"; exit $?";
 

@@ -301,6 +301,9 @@ xcb_window_t x_window_create(XClient* client, const std::string& title,
     if (traits.window_type != XCB_ATOM_NONE)
         xcb_ewmh_set_wm_window_type(&client->ewmh, window, 1,
                                     &traits.window_type);
+    if (traits.client_machine)
+        set_string(client, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING,
+                   traits.client_machine);
     if (traits.skip_taskbar)
         xcb_ewmh_set_wm_state(&client->ewmh, window, 1,
                               &client->ewmh._NET_WM_STATE_SKIP_TASKBAR);

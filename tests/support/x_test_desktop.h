@@ -64,6 +64,7 @@ struct WindowTraits {
     uint32_t pid;             // _NET_WM_PID, unless 0
     xcb_atom_t window_type;   // _NET_WM_WINDOW_TYPE, unless XCB_ATOM_NONE
     bool skip_taskbar;        // _NET_WM_STATE_SKIP_TASKBAR
+    const char* client_machine;  // WM_CLIENT_MACHINE, unless nullptr
 };
 
 // A top-level window with that title in _NET_WM_NAME and WM_NAME. Returns

@@ -72,10 +72,8 @@ int main()
 {
     bench_matcher();
 
-    const char* const window_manager[] = {
-        "openbox", "--sm-disable", "--startup", KOVA_TEST_X_PATH " ready", nullptr};
     TestDesktop desktop;
-    if (!test_desktop_start(&desktop, window_manager)) {
+    if (!test_desktop_start(&desktop, OPENBOX)) {
         fputs("kova_bench: could not start Xvfb with openbox\n", stderr);
         return 1;
     }

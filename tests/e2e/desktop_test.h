@@ -9,15 +9,12 @@
 
 #include "tests/support/x_test_desktop.h"
 
-inline const char* const WINDOW_MANAGER[] = {
-    "openbox", "--sm-disable", "--startup", KOVA_TEST_X_PATH " ready", nullptr};
-
 class DesktopTest : public testing::Test {
 protected:
     static inline TestDesktop desktop{};
     static inline bool started = false;
 
-    static void SetUpTestSuite() { started = test_desktop_start(&desktop, WINDOW_MANAGER); }
+    static void SetUpTestSuite() { started = test_desktop_start(&desktop, OPENBOX); }
     static void TearDownTestSuite() { test_desktop_stop(&desktop); }
 
     XClient x{};
@@ -28,7 +25,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(started) << "Xvfb with " << WINDOW_MANAGER[0] << " did not start";
+        ASSERT_TRUE(started) << "Xvfb with openbox did not start";
         ASSERT_TRUE(x_client_open(&x));
         ASSERT_TRUE(x_switch_desktop(&x, 0));
         mail_inbox = make("Mail - Inbox");

@@ -28,11 +28,8 @@ std::string describe(XClient* x, xcb_window_t window)
 
 int main(int argc, char** argv)
 {
-    const char* const window_manager[] = {
-        "openbox", "--sm-disable", "--startup", KOVA_TEST_X_PATH " ready",
-        nullptr};
     TestDesktop desktop;
-    if (!test_desktop_start(&desktop, window_manager)) {
+    if (!test_desktop_start(&desktop, OPENBOX)) {
         fputs("kova-demo: could not start Xvfb with openbox\n", stderr);
         return 2;
     }

@@ -131,6 +131,9 @@ void set_string(XClient* client, xcb_window_t window, xcb_atom_t property,
 
 }  // namespace
 
+const char* const OPENBOX[] = {"openbox", "--sm-disable", "--startup",
+                               KOVA_TEST_X_PATH " ready", nullptr};
+
 bool test_desktop_start(TestDesktop* desktop, const char* const* window_manager,
                         const char* authority_file)
 {

@@ -27,6 +27,9 @@ struct TestDesktop {
 // authority_file, Xvfb admits only clients that bring one of its cookies.
 bool test_desktop_start(TestDesktop* desktop, const char* const* window_manager,
                         const char* authority_file = nullptr);
+
+// openbox, marking the desktop ready from its start-up hook.
+extern const char* const OPENBOX[];
 void test_desktop_stop(TestDesktop* desktop);
 
 struct XClient {

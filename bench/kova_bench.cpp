@@ -45,7 +45,7 @@ void bench_matcher()
     }
 }
 
-void bench_desktop(XClient* x, int window_count)
+void bench_desktop(int window_count)
 {
     constexpr int repeats = 50;
     std::vector<unsigned char> block(4 + 100 * size_t(window_count) + 400);
@@ -63,7 +63,6 @@ void bench_desktop(XClient* x, int window_count)
     double whole = microseconds_since(start, repeats / 5);
     printf("%4d windows: Window List copy %7.0f us (%u entries), kova /r %7.0f us\n",
            window_count, copy, filled, whole);
-    (void)x;
 }
 
 }  // namespace
@@ -84,7 +83,7 @@ int main()
     for (int target : {1, 10, 40, 100}) {
         while (made < target)
             x_window_create(&x, "Window " + std::to_string(made++));
-        bench_desktop(&x, made);
+        bench_desktop(made);
     }
     x_client_close(&x);
     test_desktop_stop(&desktop);

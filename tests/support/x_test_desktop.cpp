@@ -26,12 +26,21 @@ int64_t now_ms()
     return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-pid_t spawn(const char* const* argv, const posix_spawn_file_actions_t* actions)
+// Starts argv with its output streams on /dev/null, and without
+// close_in_child (-1: none). 0 when it could not be started.
+pid_t spawn_quietly(const char* const* argv, int close_in_child)
 {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (close_in_child >= 0)
+        posix_spawn_file_actions_addclose(&actions, close_in_child);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], actions, nullptr,
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr,
                      const_cast<char* const*>(argv), environ) != 0)
-        return 0;
+        pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
 
@@ -59,13 +68,7 @@ bool start_xvfb(TestDesktop* desktop, const char* authority_file)
         argv[9] = "-auth";
         argv[10] = authority_file;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, ready[0]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    desktop->xvfb = spawn(argv, &actions);
-    posix_spawn_file_actions_destroy(&actions);
+    desktop->xvfb = spawn_quietly(argv, ready[0]);
     close(ready[1]);
 
     std::string number;
@@ -148,12 +151,7 @@ bool test_desktop_start(TestDesktop* desktop, const char* const* window_manager,
         return false;
     }
     xcb_atom_t ready = ready_atom(&client);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    desktop->window_manager = spawn(window_manager, &actions);
-    posix_spawn_file_actions_destroy(&actions);
+    desktop->window_manager = spawn_quietly(window_manager, -1);
     bool started = desktop->window_manager > 0 &&
         x_wait(&client, START_TIMEOUT_MS,
                [&] { return root_has_property(&client, ready); });

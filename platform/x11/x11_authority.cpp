@@ -16,7 +16,6 @@ namespace {
 constexpr uint16_t FAMILY_LOCAL = 256;
 constexpr uint16_t FAMILY_WILD = 65535;
 constexpr size_t AUTHORITY_FILE_MAX = 1 << 20;
-const char MIT_MAGIC_COOKIE[] = "MIT-MAGIC-COOKIE-1";
 
 struct Counted {
     const uint8_t* bytes;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 constexpr size_t COOKIE_MAX = 64;
+inline constexpr char MIT_MAGIC_COOKIE[] = "MIT-MAGIC-COOKIE-1";
 
 struct X11Cookie {
     uint8_t data[COOKIE_MAX];

@@ -9,7 +9,6 @@
 namespace {
 
 const char COMPOUND_TEXT[] = "COMPOUND_TEXT";
-char MIT_MAGIC_COOKIE[] = "MIT-MAGIC-COOKIE-1";
 
 // The display named by DISPLAY. For a local display kova brings its own
 // authorization (see x11_authority.h); none found means none is sent, as
@@ -28,7 +27,9 @@ xcb_connection_t* connect_display(int* screen)
     X11Cookie cookie;
     xcb_auth_info_t auth{0, nullptr, 0, nullptr};
     if (authority_read_cookie(display, &cookie)) {
-        auth = {int(sizeof MIT_MAGIC_COOKIE - 1), MIT_MAGIC_COOKIE,
+        // xcb only reads the name, though its field is not const.
+        auth = {int(sizeof MIT_MAGIC_COOKIE - 1),
+                const_cast<char*>(MIT_MAGIC_COOKIE),
                 int(cookie.length), reinterpret_cast<char*>(cookie.data)};
     }
     xcb_connection_t* connection =

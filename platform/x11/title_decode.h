@@ -6,9 +6,13 @@
 
 #include "platform/switch_list.h"
 
+// The predefined atom STRING of the core protocol (XCB_ATOM_STRING), named
+// here so that this header needs no xcb header.
+constexpr uint32_t STRING_ATOM = 31;
+
 enum NameEncoding {
     NAME_ABSENT,  // no such property, or a type we cannot decode
-    NAME_UTF8,    // UTF8_STRING: taken as it is
+    NAME_UTF8,    // UTF8_STRING: well-formed characters taken as they are
     NAME_LATIN1,  // STRING, or COMPOUND_TEXT up to its first escape sequence
 };
 
@@ -18,8 +22,20 @@ struct NameProperty {
     uint32_t length;
 };
 
+// The name held by a property reply of this type and format (bytes and
+// length being its value). Format 8 only: UTF8_STRING is NAME_UTF8; STRING,
+// and COMPOUND_TEXT when compound_text_atom is not 0, are NAME_LATIN1; any
+// other reply is NAME_ABSENT with no bytes.
+NameProperty name_property_of(uint32_t type, uint8_t format,
+                              const uint8_t* bytes, uint32_t length,
+                              uint32_t utf8_string_atom,
+                              uint32_t compound_text_atom);
+
 // title receives _NET_WM_NAME when it is present and not empty, else
-// WM_NAME, converted to UTF-8, cut to at most MAXNAMEL bytes at a character
-// boundary, and always NUL-terminated. An absent name gives "".
+// WM_NAME, as valid UTF-8 of at most MAXNAMEL bytes, always NUL-terminated;
+// an absent name gives "". A NUL byte ends a name. In a UTF-8 name each
+// well-formed character is copied, and each byte that does not start one is
+// taken as a Latin-1 character. The cut falls before the first character
+// that would not fit, whatever its source.
 void title_decode(NameProperty net_wm_name, NameProperty wm_name,
                   char (&title)[MAXNAMEL + 4]);

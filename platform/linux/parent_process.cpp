@@ -5,7 +5,31 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
+
+uint32_t parent_from_stat(const char* stat, size_t length)
+{
+    size_t at = length;
+    while (at > 0 && stat[at - 1] != ')')
+        at--;
+    if (at == 0)
+        return 0;
+    // at is just past the last ')': " S PPID ".
+    if (length - at < 4 || stat[at] != ' ' || stat[at + 1] == ' ' ||
+        stat[at + 2] != ' ')
+        return 0;
+    at += 3;
+    uint64_t parent = 0;
+    size_t digits = 0;
+    for (; at < length && stat[at] >= '0' && stat[at] <= '9'; at++) {
+        parent = parent * 10 + uint64_t(stat[at] - '0');
+        if (parent > UINT32_MAX)
+            return 0;
+        digits++;
+    }
+    if (digits == 0 || at == length || (stat[at] != ' ' && stat[at] != '\n'))
+        return 0;
+    return uint32_t(parent);
+}
 
 uint32_t parent_process(uint32_t pid)
 {
@@ -16,20 +40,12 @@ uint32_t parent_process(uint32_t pid)
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return 0;
-    // "PID (COMM) STATE PPID ...": COMM is at most 15 bytes but may hold
-    // blanks and parentheses, so PPID is found after the last ')'.
+    // The kernel prints at most 64 bytes of COMM, so the fields up to PPID
+    // always fit.
     char stat[256];
-    ssize_t got = read(fd, stat, sizeof stat - 1);
+    ssize_t got = read(fd, stat, sizeof stat);
     close(fd);
     if (got <= 0)
         return 0;
-    stat[got] = '\0';
-    const char* close_paren = strrchr(stat, ')');
-    if (!close_paren)
-        return 0;
-    char state = 0;
-    unsigned parent = 0;
-    if (sscanf(close_paren + 1, " %c %u", &state, &parent) != 2)
-        return 0;
-    return parent;
+    return parent_from_stat(stat, size_t(got));
 }

@@ -7,6 +7,7 @@
 
 #include "core/upper_case.h"
 #include "match/wildcard_match.h"
+#include "platform/desktop_session.h"
 #include "platform/switch_list.h"
 
 namespace {
@@ -54,9 +55,8 @@ bool find_first_match(const unsigned char* block, uint32_t count,
     return false;
 }
 
-}  // namespace
-
-SwitchOutcome focus_first_match(const char* pattern, uint32_t pattern_length,
+// The request itself; focus_first_match wraps it in one desktop session.
+SwitchOutcome search_and_switch(const char* pattern, uint32_t pattern_length,
                                 bool check_only)
 {
     if (pattern_length == 1 && pattern[0] == '*')
@@ -85,4 +85,15 @@ SwitchOutcome focus_first_match(const char* pattern, uint32_t pattern_length,
     if (check_only)
         return READY;
     return switch_outcome_of(WinSwitchToProgram(chosen));
+}
+
+}  // namespace
+
+SwitchOutcome focus_first_match(const char* pattern, uint32_t pattern_length,
+                                bool check_only)
+{
+    desktop_session_begin();
+    SwitchOutcome outcome = search_and_switch(pattern, pattern_length, check_only);
+    desktop_session_end();
+    return outcome;
 }

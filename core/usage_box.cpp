@@ -80,5 +80,5 @@ void print_usage_box(UsageVariant variant)
     sigpipe_hold_begin(&hold);
     for (int i = 0; i < LINE_COUNT; i++)
         write_line(i, variant);
-    sigpipe_hold_end(&hold);
+    sigpipe_hold_end(&hold, true);
 }

@@ -1,7 +1,10 @@
-// The scripted desktop behind the unit tests. Single-threaded, as they are.
+// The scripted desktop behind the unit tests: a desktop backend like the
+// others, chosen for every request. Single-threaded, as the tests are.
 #include "platform/double/switch_list_double.h"
 
 #include <cstring>
+
+#include "platform/desktop_backend.h"
 
 namespace {
 
@@ -10,11 +13,14 @@ DoubleRecord record;
 TIB tib;
 PIB pib;
 
+// Calls past DOUBLE_MAX_CALLS are counted in dropped_calls, so that
+// call_count never indexes past calls.
 void note(DoubleCallKind kind, uint32_t argument)
 {
     if (record.call_count < DOUBLE_MAX_CALLS)
-        record.calls[record.call_count] = {kind, argument};
-    record.call_count++;
+        record.calls[record.call_count++] = {kind, argument};
+    else
+        record.dropped_calls++;
 }
 
 // A jumpable entry whose title matches anything, written where the copy
@@ -34,7 +40,9 @@ void double_reset(const DoubleEntry* entries, uint32_t count)
 {
     script = {};
     record = {};
-    for (uint32_t i = 0; i < count && i < DOUBLE_MAX_ENTRIES; i++)
+    if (count > DOUBLE_MAX_ENTRIES)
+        count = DOUBLE_MAX_ENTRIES;
+    for (uint32_t i = 0; i < count; i++)
         script.entries[i] = entries[i];
     script.entry_count = count;
     script.filled_count = count;
@@ -52,24 +60,38 @@ const DoubleRecord& double_record()
     return record;
 }
 
-uint32_t WinQuerySwitchList(HAB, SWBLOCK* pswblk, uint32_t usDataLength)
+namespace {
+
+void* double_open(int64_t)
 {
-    if (!pswblk || usDataLength == 0) {
-        note(CALL_SIZE, 0);
-        return script.entry_count;
-    }
-    note(CALL_COPY, usDataLength);
-    if (usDataLength < SWBLOCK_HEADER_SIZE)
-        return 0;
-    auto* bytes = reinterpret_cast<unsigned char*>(pswblk);
-    uint32_t room = (usDataLength - SWBLOCK_HEADER_SIZE) / SWENTRY_SIZE;
+    record.sessions_opened++;
+    return script.unreachable ? nullptr : &script;
+}
+
+void double_close(void*)
+{
+    record.sessions_closed++;
+}
+
+uint32_t double_count(void*)
+{
+    note(CALL_SIZE, 0);
+    return script.entry_count;
+}
+
+uint32_t double_copy(void*, SWENTRY* entries, uint32_t room)
+{
+    note(CALL_COPY, SWBLOCK_HEADER_SIZE + room * SWENTRY_SIZE);
+    auto* bytes = reinterpret_cast<unsigned char*>(entries);
     uint32_t filled = script.filled_count;
     if (filled > script.entry_count)
         filled = script.entry_count;
+    if (filled > DOUBLE_MAX_ENTRIES)
+        filled = DOUBLE_MAX_ENTRIES;
     if (filled > room)
         filled = room;
     for (uint32_t i = 0; i < room; i++) {
-        unsigned char* slot = bytes + SWBLOCK_HEADER_SIZE + i * SWENTRY_SIZE;
+        unsigned char* slot = bytes + size_t(i) * SWENTRY_SIZE;
         if (i >= filled) {
             poison(slot);
             continue;
@@ -84,20 +106,31 @@ uint32_t WinQuerySwitchList(HAB, SWBLOCK* pswblk, uint32_t usDataLength)
                strnlen(title, sizeof entry.swctl.szSwtitle));
         memcpy(slot, &entry, sizeof entry);
     }
-    memcpy(bytes, &filled, sizeof filled);
     return filled;
 }
 
-HSWITCH WinQuerySwitchHandle(HWND, PID pid)
+HSWITCH double_own_handle(void*, HWND, PID pid)
 {
     note(CALL_QUERY_HANDLE, pid);
     return pid == script.own_pid ? script.own_handle : 0;
 }
 
-uint32_t WinSwitchToProgram(HSWITCH hswitch)
+uint32_t double_switch_to(void*, HSWITCH hswitch)
 {
     note(CALL_SWITCH, hswitch);
     return script.switch_result;
+}
+
+const DesktopBackend DOUBLE_BACKEND = {
+    double_open, double_count, double_copy, double_own_handle,
+    double_switch_to, double_close,
+};
+
+}  // namespace
+
+const DesktopBackend* desktop_backend_choose()
+{
+    return &DOUBLE_BACKEND;
 }
 
 uint32_t DosGetInfoBlocks(TIB** pptib, PIB** pppib)

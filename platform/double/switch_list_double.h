@@ -1,5 +1,5 @@
-// A scripted desktop for unit tests: the four desktop calls answer from a
-// script and record what they were asked.
+// A scripted desktop for unit tests: a desktop backend that answers from a
+// script and records what it was asked, and the process id call.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,7 @@ struct DoubleScript {
     uint32_t switch_result;
     PID own_pid;
     HSWITCH own_handle;
+    bool unreachable;  // the desktop cannot be opened
 };
 
 enum DoubleCallKind { CALL_SIZE, CALL_COPY, CALL_QUERY_HANDLE, CALL_SWITCH,
@@ -36,11 +37,15 @@ struct DoubleCall {
 
 struct DoubleRecord {
     DoubleCall calls[DOUBLE_MAX_CALLS];
-    uint32_t call_count;
+    uint32_t call_count;     // at most DOUBLE_MAX_CALLS
+    uint32_t dropped_calls;  // calls past DOUBLE_MAX_CALLS
+    uint32_t sessions_opened;
+    uint32_t sessions_closed;
 };
 
-// Empties the record and sets the script to entries that all get filled,
-// a switch that succeeds, and own process 4242 with handle 0x4242.
+// Empties the record and sets the script to entries (at most
+// DOUBLE_MAX_ENTRIES) that all get filled, a switch that succeeds, and own
+// process 4242 with handle 0x4242.
 void double_reset(const DoubleEntry* entries, uint32_t count);
 
 DoubleScript& double_script();

@@ -29,7 +29,7 @@ void sigpipe_hold_begin(SigpipeHold* hold)
     hold->was_pending = sigpipe_pending();
 }
 
-void sigpipe_hold_end(const SigpipeHold* hold)
+void sigpipe_hold_end(const SigpipeHold* hold, bool)
 {
     if (!hold->was_pending && sigpipe_pending()) {
         sigset_t set = sigpipe_only();

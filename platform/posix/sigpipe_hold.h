@@ -14,4 +14,4 @@ struct SigpipeHold {
 void sigpipe_hold_begin(SigpipeHold* hold);
 
 // Drops a SIGPIPE raised since sigpipe_hold_begin and restores the mask.
-void sigpipe_hold_end(const SigpipeHold* hold);
+void sigpipe_hold_end(const SigpipeHold* hold, bool own_write_failed);

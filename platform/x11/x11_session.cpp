@@ -1,100 +1,151 @@
-// Opening and closing the per-call X connection, and small property helpers.
+// Opening and closing the request's X connection. Start reading at
+// x11_session_open.
 #include "platform/x11/x11_session.h"
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/x11/x11_atoms.h"
 #include "platform/x11/x11_authority.h"
+#include "platform/x11/x11_connect.h"
+#include "platform/x11/x11_wait.h"
 
 namespace {
 
-const char COMPOUND_TEXT[] = "COMPOUND_TEXT";
-
-// The display named by DISPLAY. For a local display kova brings its own
-// authorization (see x11_authority.h); none found means none is sent, as
-// xcb_connect would do. A remote display is left to xcb_connect.
-xcb_connection_t* connect_display(int* screen)
+// The X handshake on a socket of ours, with the MIT-MAGIC-COOKIE-1 that
+// xcb itself would have chosen for that peer, read without libXau (whose
+// file name buffer is shared by concurrent connects). None found means
+// none is sent, as xcb does.
+xcb_connection_t* connect_with_cookie(int fd, int display_number)
 {
-    char* host = nullptr;
-    int display = 0;
-    if (!xcb_parse_display(nullptr, &host, &display, screen))
-        return xcb_connect(nullptr, screen);  // fails as xcb_connect fails
-    bool local = !host || host[0] == '\0' || strcmp(host, "unix") == 0;
-    free(host);
-    if (!local)
-        return xcb_connect(nullptr, screen);
-
+    AuthorityPeer peer;
     X11Cookie cookie;
     xcb_auth_info_t auth{0, nullptr, 0, nullptr};
-    if (authority_read_cookie(display, &cookie)) {
+    if (authority_peer_of_socket(fd, display_number, &peer) &&
+        authority_read_cookie(&peer, &cookie)) {
         // xcb only reads the name, though its field is not const.
         auth = {int(sizeof MIT_MAGIC_COOKIE - 1),
-                const_cast<char*>(MIT_MAGIC_COOKIE),
-                int(cookie.length), reinterpret_cast<char*>(cookie.data)};
+                const_cast<char*>(MIT_MAGIC_COOKIE), int(cookie.length),
+                reinterpret_cast<char*>(cookie.data)};
     }
-    xcb_connection_t* connection =
-        xcb_connect_to_display_with_auth_info(nullptr, &auth, screen);
+    xcb_connection_t* connection = xcb_connect_to_fd(fd, &auth);
     explicit_bzero(&cookie, sizeof cookie);
     return connection;
 }
 
+xcb_screen_t* screen_of(xcb_connection_t* connection, int screen_number)
+{
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; it.rem > 0; i++, xcb_screen_next(&it))
+        if (i == screen_number)
+            return it.data;
+    return nullptr;
+}
+
+// Sent before the first reply is awaited, so that the timestamp's event
+// travels with the first replies: root property changes are heard (the
+// active window), and a zero-length append to a window of our own makes
+// the server stamp a PropertyNotify with its time.
+void ask_timestamp(X11Session* session)
+{
+    uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(session->connection, session->root,
+                                 XCB_CW_EVENT_MASK, &mask);
+    session->stamp_window = xcb_generate_id(session->connection);
+    xcb_create_window(session->connection, 0, session->stamp_window,
+                      session->root, -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                      XCB_CW_EVENT_MASK, &mask);
+    xcb_change_property(session->connection, XCB_PROP_MODE_APPEND,
+                        session->stamp_window, XCB_ATOM_WM_NAME,
+                        XCB_ATOM_STRING, 8, 0, nullptr);
+}
+
+void fail_open(X11Session* session, bool watching)
+{
+    if (session->connection)
+        xcb_disconnect(session->connection);
+    if (watching)
+        x11_watchdog_stop(&session->watchdog);
+    sigpipe_hold_end(&session->sigpipe, true);
+}
+
 }  // namespace
 
-bool x11_session_open(X11Session* session)
+bool x11_session_open(X11Session* session, int64_t deadline_ms)
 {
     memset(session, 0, sizeof *session);
+    session->deadline_ms = deadline_ms;
+    session->current_desktop = ALL_DESKTOPS;
     sigpipe_hold_begin(&session->sigpipe);
-    session->connection = connect_display(&session->screen);
-    if (xcb_connection_has_error(session->connection)) {
-        xcb_disconnect(session->connection);
-        sigpipe_hold_end(&session->sigpipe);
+
+    int display_number = 0;
+    int screen_number = 0;
+    int fd = x11_connect_socket(deadline_ms, &display_number, &screen_number);
+    if (fd < 0) {
+        sigpipe_hold_end(&session->sigpipe, false);
         return false;
     }
-    xcb_intern_atom_cookie_t compound = xcb_intern_atom(
-        session->connection, 0, sizeof COMPOUND_TEXT - 1, COMPOUND_TEXT);
-    xcb_intern_atom_cookie_t* cookies =
-        xcb_ewmh_init_atoms(session->connection, &session->ewmh);
-    bool interned = cookies &&
-        xcb_ewmh_init_atoms_replies(&session->ewmh, cookies, nullptr);
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(session->connection, compound, nullptr);
-    if (reply)
-        session->compound_text = reply->atom;
-    free(reply);
-    if (!interned || session->screen < 0 ||
-        session->screen >= session->ewmh.nb_screens) {
-        if (interned)
-            xcb_ewmh_connection_wipe(&session->ewmh);
-        xcb_disconnect(session->connection);
-        sigpipe_hold_end(&session->sigpipe);
+    if (!x11_watchdog_start(&session->watchdog, fd, deadline_ms)) {
+        close(fd);
+        sigpipe_hold_end(&session->sigpipe, false);
         return false;
     }
-    session->root = session->ewmh.screens[session->screen]->root;
+    // The connection owns fd from here, also when it fails.
+    session->connection = connect_with_cookie(fd, display_number);
+    xcb_screen_t* screen = xcb_connection_has_error(session->connection)
+        ? nullptr
+        : screen_of(session->connection, screen_number);
+    if (!screen) {
+        fail_open(session, true);
+        return false;
+    }
+    session->root = screen->root;
+    session->screens[0] = screen;
+    session->ewmh.connection = session->connection;
+    session->ewmh.screens = session->screens;
+    session->ewmh.nb_screens = 1;
+    ask_timestamp(session);
+    if (!x11_atoms_intern(session)) {
+        fail_open(session, true);
+        return false;
+    }
     return true;
 }
 
 void x11_session_close(X11Session* session)
 {
-    xcb_ewmh_connection_wipe(&session->ewmh);
+    free(session->entries);
+    free(session->windows);
+    bool broken = xcb_connection_has_error(session->connection) != 0;
+    // The server drops our window and event selections with the connection.
     xcb_disconnect(session->connection);
-    sigpipe_hold_end(&session->sigpipe);
+    x11_watchdog_stop(&session->watchdog);
+    sigpipe_hold_end(&session->sigpipe, broken);
 }
 
-bool x11_client_list(X11Session* session, xcb_ewmh_get_windows_reply_t* list)
+void x11_session_note_event(X11Session* session, const xcb_generic_event_t* event)
 {
-    xcb_get_property_cookie_t cookie =
-        xcb_ewmh_get_client_list(&session->ewmh, session->screen);
-    return xcb_ewmh_get_client_list_reply(&session->ewmh, cookie, list,
-                                          nullptr) == 1;
+    if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+        return;
+    auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    if (notify->window == session->stamp_window && session->stamp_time == 0)
+        session->stamp_time = notify->time;
 }
 
-bool x11_client_list_holds(const xcb_ewmh_get_windows_reply_t* list,
-                           xcb_window_t window)
+xcb_timestamp_t x11_session_timestamp(X11Session* session)
 {
-    for (uint32_t i = 0; i < list->windows_len; i++)
-        if (list->windows[i] == window)
-            return true;
-    return false;
+    while (session->stamp_time == XCB_CURRENT_TIME) {
+        xcb_generic_event_t* event =
+            x11_next_event_before(session->connection, session->deadline_ms);
+        if (!event)
+            break;
+        x11_session_note_event(session, event);
+        free(event);
+    }
+    return session->stamp_time;
 }
 
 xcb_get_property_reply_t* x11_property_reply(X11Session* session,

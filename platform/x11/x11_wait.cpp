@@ -3,14 +3,7 @@
 
 #include <poll.h>
 
-#include <ctime>
-
-int64_t x11_now_ms()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
+#include "platform/posix/monotonic_clock.h"
 
 xcb_generic_event_t* x11_next_event_before(xcb_connection_t* connection,
                                            int64_t deadline_ms)
@@ -22,7 +15,7 @@ xcb_generic_event_t* x11_next_event_before(xcb_connection_t* connection,
             return event;
         if (xcb_connection_has_error(connection))
             return nullptr;
-        int64_t left = deadline_ms - x11_now_ms();
+        int64_t left = deadline_ms - monotonic_ms();
         if (left <= 0)
             return nullptr;
         pollfd socket{xcb_get_file_descriptor(connection), POLLIN, 0};

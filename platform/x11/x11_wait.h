@@ -6,10 +6,7 @@
 
 #include <xcb/xcb.h>
 
-// Milliseconds on a monotonic clock.
-int64_t x11_now_ms();
-
-// The next event, or nullptr once deadline_ms has passed or the connection
-// failed. The caller frees the event.
+// The next event, or nullptr once deadline_ms (monotonic_ms) has passed or
+// the connection failed. The caller frees the event.
 xcb_generic_event_t* x11_next_event_before(xcb_connection_t* connection,
                                            int64_t deadline_ms);

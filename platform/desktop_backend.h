@@ -1,0 +1,30 @@
+// What one desktop backend offers the desktop calls: a const table of its
+// operations, as a driver fills its ops struct. The desktop session opens
+// one backend per request and routes the calls of switch_list.h to it.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/switch_list.h"
+
+struct DesktopBackend {
+    // The backend's per-request state, or nullptr when its desktop cannot
+    // be reached. Every wait of the request ends by deadline_ms, on the
+    // monotonic clock of monotonic_ms().
+    void* (*open)(int64_t deadline_ms);
+    // The number of Window List entries now. The first call reads the list;
+    // copy answers from the same read.
+    uint32_t (*count)(void* state);
+    // Writes at most room entries in Window List order; returns how many.
+    uint32_t (*copy)(void* state, SWENTRY* entries, uint32_t room);
+    // As WinQuerySwitchHandle.
+    HSWITCH (*own_handle)(void* state, HWND hwnd, PID pid);
+    // As WinSwitchToProgram: 0 once the entry's window has the focus.
+    uint32_t (*switch_to)(void* state, HSWITCH hswitch);
+    // Releases everything open made, along one path.
+    void (*close)(void* state);
+};
+
+// The backend of the desktop this process runs in, chosen from the
+// session's variables; nullptr when there is none.
+const DesktopBackend* desktop_backend_choose();

@@ -1,0 +1,116 @@
+// The desktop session of a request, and the three desktop calls routed to
+// its backend. Start reading at desktop_call_open.
+#include "platform/desktop_session.h"
+
+#include "platform/desktop_backend.h"
+#include "platform/posix/monotonic_clock.h"
+#include "platform/switch_list.h"
+
+namespace {
+
+// A request answers within 3 s of its start even when the desktop stops
+// answering: every wait of the backend ends by this bound.
+constexpr int64_t REQUEST_BOUND_MS = 2500;
+
+enum SessionState { SESSION_NONE, SESSION_BEGUN, SESSION_OPEN, SESSION_FAILED };
+
+struct DesktopSession {
+    SessionState state;
+    int64_t deadline_ms;
+    const DesktopBackend* backend;
+    void* backend_state;
+};
+
+// Per thread: KOVA2 may be called on several interpreter threads at once.
+thread_local DesktopSession session;
+
+void session_close()
+{
+    if (session.state == SESSION_OPEN)
+        session.backend->close(session.backend_state);
+    session = {};
+}
+
+// The open backend for a desktop call, or nullptr when there is no desktop.
+// A call outside a request scope gets a scope of its own; *one_call tells
+// the caller to end it.
+const DesktopBackend* desktop_call_open(bool* one_call)
+{
+    *one_call = session.state == SESSION_NONE;
+    if (*one_call)
+        desktop_session_begin();
+    if (session.state == SESSION_BEGUN) {
+        // A desktop that could not be opened is not tried again within the
+        // request: each try may cost the whole bound.
+        session.state = SESSION_FAILED;
+        session.backend = desktop_backend_choose();
+        if (session.backend) {
+            session.backend_state = session.backend->open(session.deadline_ms);
+            if (session.backend_state)
+                session.state = SESSION_OPEN;
+        }
+    }
+    return session.state == SESSION_OPEN ? session.backend : nullptr;
+}
+
+void desktop_call_close(bool one_call)
+{
+    if (one_call)
+        desktop_session_end();
+}
+
+}  // namespace
+
+void desktop_session_begin()
+{
+    if (session.state != SESSION_NONE)
+        return;
+    session = {};
+    session.state = SESSION_BEGUN;
+    session.deadline_ms = monotonic_ms() + REQUEST_BOUND_MS;
+}
+
+void desktop_session_end()
+{
+    session_close();
+}
+
+uint32_t WinQuerySwitchList(HAB, SWBLOCK* pswblk, uint32_t usDataLength)
+{
+    bool sizing = !pswblk || usDataLength == 0;
+    if (!sizing && usDataLength < SWBLOCK_HEADER_SIZE)
+        return 0;
+    bool one_call = false;
+    const DesktopBackend* backend = desktop_call_open(&one_call);
+    uint32_t count = 0;
+    if (backend && sizing) {
+        count = backend->count(session.backend_state);
+    } else if (backend) {
+        uint32_t room = (usDataLength - SWBLOCK_HEADER_SIZE) / SWENTRY_SIZE;
+        count = backend->copy(session.backend_state, pswblk->aswentry, room);
+    }
+    if (!sizing)
+        pswblk->cswentry = count;
+    desktop_call_close(one_call);
+    return count;
+}
+
+HSWITCH WinQuerySwitchHandle(HWND hwnd, PID pid)
+{
+    bool one_call = false;
+    const DesktopBackend* backend = desktop_call_open(&one_call);
+    HSWITCH found = backend ? backend->own_handle(session.backend_state, hwnd, pid)
+                            : 0;
+    desktop_call_close(one_call);
+    return found;
+}
+
+uint32_t WinSwitchToProgram(HSWITCH hswitch)
+{
+    bool one_call = false;
+    const DesktopBackend* backend = desktop_call_open(&one_call);
+    uint32_t result = backend ? backend->switch_to(session.backend_state, hswitch)
+                              : 1;
+    desktop_call_close(one_call);
+    return result;
+}

@@ -1,0 +1,13 @@
+// The request scope of the desktop calls: one front-end request opens one
+// desktop session, which every desktop call of the request shares, and
+// closes it before the request returns. Nothing outlives it.
+#pragma once
+
+// Starts the scope on the calling thread. The desktop itself is opened by
+// the first desktop call inside it, so a request that makes none costs
+// nothing. Scopes do not nest: a second begin on the same thread is ignored.
+void desktop_session_begin();
+
+// Closes whatever the scope opened (connection, handles, memory, the
+// watchdog thread of the backend) and ends the scope. Safe without a begin.
+void desktop_session_end();

@@ -1,0 +1,68 @@
+// The X11 backend's operations over one X11Session per request.
+#include "platform/x11/x11_backend.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/x11/x11_entries.h"
+#include "platform/x11/x11_own_window.h"
+#include "platform/x11/x11_session.h"
+#include "platform/x11/x11_switch.h"
+#include "platform/x11/x11_window_set.h"
+
+namespace {
+
+void* x11_open(int64_t deadline_ms)
+{
+    auto* session = static_cast<X11Session*>(malloc(sizeof(X11Session)));
+    if (session && !x11_session_open(session, deadline_ms)) {
+        free(session);
+        return nullptr;
+    }
+    return session;
+}
+
+void x11_close(void* state)
+{
+    auto* session = static_cast<X11Session*>(state);
+    x11_session_close(session);
+    free(session);
+}
+
+uint32_t x11_count(void* state)
+{
+    auto* session = static_cast<X11Session*>(state);
+    return x11_entries_read(session) ? session->entry_count : 0;
+}
+
+uint32_t x11_copy(void* state, SWENTRY* entries, uint32_t room)
+{
+    auto* session = static_cast<X11Session*>(state);
+    if (!x11_entries_read(session))
+        return 0;
+    uint32_t count = session->entry_count < room ? session->entry_count : room;
+    memcpy(entries, session->entries, size_t(count) * sizeof(SWENTRY));
+    return count;
+}
+
+HSWITCH x11_own_handle(void* state, HWND hwnd, PID pid)
+{
+    auto* session = static_cast<X11Session*>(state);
+    if (hwnd == NULLHANDLE)
+        return x11_own_window(session, pid);
+    if (!x11_window_set_read(session))
+        return 0;
+    x11_window_set_confirm(session);
+    return x11_window_set_find(session, hwnd) >= 0 ? hwnd : 0;
+}
+
+uint32_t x11_switch(void* state, HSWITCH hswitch)
+{
+    return x11_switch_to(static_cast<X11Session*>(state), hswitch);
+}
+
+}  // namespace
+
+const DesktopBackend X11_BACKEND = {
+    x11_open, x11_count, x11_copy, x11_own_handle, x11_switch, x11_close,
+};

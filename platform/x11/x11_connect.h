@@ -1,0 +1,13 @@
+// The socket of the display named by DISPLAY, opened by kova itself so
+// that the connect, like every later wait, ends by the request's deadline.
+#pragma once
+
+#include <cstdint>
+
+// A connected stream socket (close-on-exec), or -1 when the display cannot
+// be reached by deadline_ms. *display_number and *screen_number come from
+// the display name. A local display (":N", "unix:N") is the server's
+// abstract socket, else /tmp/.X11-unix/XN; "host:N" is TCP port 6000 + N on
+// each address of host in turn; a name starting with "/" is a socket path.
+int x11_connect_socket(int64_t deadline_ms, int* display_number,
+                       int* screen_number);

@@ -1,0 +1,151 @@
+// Finding the caller's own window: WINDOWID first, then the process
+// ancestry against _NET_WM_PID.
+#include "platform/x11/x11_own_window.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/linux/parent_process.h"
+#include "platform/x11/x11_window_set.h"
+
+namespace {
+
+// Ancestry deeper than this is a loop or not worth following; so is a
+// window nested deeper than this in the terminal's window.
+constexpr int MAX_ANCESTORS = 64;
+constexpr int MAX_WINDOW_DEPTH = 16;
+constexpr uint32_t HOST_NAME_WORDS = 64;
+constexpr uint32_t INIT_PID = 1;
+
+struct ClientProcess {
+    xcb_window_t window;
+    uint32_t pid;  // 0: unknown, or the window's client runs on another host
+};
+
+// WINDOWID as terminals write it: a decimal window id. 0 when unset or not
+// a number.
+xcb_window_t window_id_of_terminal()
+{
+    const char* text = getenv("WINDOWID");
+    if (!text || *text < '0' || *text > '9')
+        return XCB_WINDOW_NONE;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long id = strtoull(text, &end, 0);
+    if (errno != 0 || *end != '\0' || id > UINT32_MAX)
+        return XCB_WINDOW_NONE;
+    return xcb_window_t(id);
+}
+
+// The listed window that is window or holds it, walking up the tree.
+xcb_window_t listed_ancestor(X11Session* session, xcb_window_t window)
+{
+    for (int depth = 0; depth < MAX_WINDOW_DEPTH && window != XCB_WINDOW_NONE;
+         depth++) {
+        if (x11_window_set_find(session, window) >= 0)
+            return window;
+        if (window == session->root)
+            return XCB_WINDOW_NONE;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(
+            session->connection, xcb_query_tree(session->connection, window),
+            nullptr);
+        window = tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
+        free(tree);
+    }
+    return XCB_WINDOW_NONE;
+}
+
+// A _NET_WM_PID is only a process id on the host named by WM_CLIENT_MACHINE;
+// a window that names another host is no process of ours.
+bool runs_here(const xcb_get_property_reply_t* machine, const char* host_name)
+{
+    if (!machine || machine->format != 8 || machine->type == XCB_ATOM_NONE)
+        return true;
+    auto* bare = const_cast<xcb_get_property_reply_t*>(machine);
+    int length = xcb_get_property_value_length(bare);
+    return size_t(length) == strlen(host_name) &&
+        memcmp(xcb_get_property_value(bare), host_name, size_t(length)) == 0;
+}
+
+// Pipelined: every request goes out before the first reply is read.
+bool read_client_processes(X11Session* session, ClientProcess* clients)
+{
+    char host_name[256] = {};
+    gethostname(host_name, sizeof host_name - 1);
+    uint32_t count = session->window_count;
+    auto* cookies = static_cast<xcb_get_property_cookie_t*>(
+        calloc(size_t(count) * 2 + 1, sizeof(xcb_get_property_cookie_t)));
+    if (!cookies)
+        return false;
+    for (uint32_t i = 0; i < count; i++) {
+        xcb_window_t window = session->windows[i].window;
+        cookies[2 * i] = xcb_ewmh_get_wm_pid(&session->ewmh, window);
+        cookies[2 * i + 1] = xcb_get_property(
+            session->connection, 0, window, XCB_ATOM_WM_CLIENT_MACHINE,
+            XCB_GET_PROPERTY_TYPE_ANY, 0, HOST_NAME_WORDS);
+    }
+    if (!x11_window_set_confirm(session)) {
+        for (uint32_t i = 0; i < 2 * count; i++)
+            xcb_discard_reply(session->connection, cookies[i].sequence);
+        free(cookies);
+        return false;  // the caller reads again for the new set
+    }
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t pid = 0;
+        if (!xcb_ewmh_get_wm_pid_reply(&session->ewmh, cookies[2 * i], &pid,
+                                       nullptr))
+            pid = 0;
+        xcb_get_property_reply_t* machine =
+            x11_property_reply(session, cookies[2 * i + 1]);
+        clients[i] = {session->windows[i].window,
+                      runs_here(machine, host_name) ? pid : 0};
+        free(machine);
+    }
+    free(cookies);
+    return true;
+}
+
+xcb_window_t window_of_process_or_ancestor(const ClientProcess* clients,
+                                           uint32_t count, uint32_t pid)
+{
+    for (int depth = 0; depth < MAX_ANCESTORS && pid > INIT_PID; depth++) {
+        for (uint32_t i = 0; i < count; i++)
+            if (clients[i].pid == pid)
+                return clients[i].window;
+        pid = parent_process(pid);
+    }
+    return XCB_WINDOW_NONE;
+}
+
+}  // namespace
+
+xcb_window_t x11_own_window(X11Session* session, uint32_t pid)
+{
+    if (!x11_window_set_read(session))
+        return XCB_WINDOW_NONE;
+    xcb_window_t terminal = window_id_of_terminal();
+    if (terminal != XCB_WINDOW_NONE) {
+        x11_window_set_confirm(session);
+        xcb_window_t listed = listed_ancestor(session, terminal);
+        if (listed != XCB_WINDOW_NONE)
+            return listed;
+    }
+    for (int tries = 0; tries < 2; tries++) {
+        uint32_t count = session->window_count;
+        auto* clients =
+            static_cast<ClientProcess*>(calloc(size_t(count) + 1, sizeof(ClientProcess)));
+        if (!clients)
+            return XCB_WINDOW_NONE;
+        xcb_window_t found = XCB_WINDOW_NONE;
+        bool read = read_client_processes(session, clients);
+        if (read)
+            found = window_of_process_or_ancestor(clients, count, pid);
+        free(clients);
+        if (read)
+            return found;
+    }
+    return XCB_WINDOW_NONE;
+}

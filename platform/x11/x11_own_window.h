@@ -1,0 +1,11 @@
+// The caller's own window on X11: the window of the terminal that runs it.
+#pragma once
+
+#include "platform/x11/x11_session.h"
+
+// The terminal's window named by WINDOWID (that window or a child of it:
+// the walk goes up to the listed window that holds it); else the listed
+// window whose _NET_WM_PID is pid or its nearest ancestor, pid 1 never
+// counting, and a window whose WM_CLIENT_MACHINE names another host never
+// counting. XCB_WINDOW_NONE when there is none.
+xcb_window_t x11_own_window(X11Session* session, uint32_t pid);

@@ -24,9 +24,13 @@ xcb_connection_t* connect_display(int* screen)
     if (!local)
         return xcb_connect(nullptr, screen);
 
+    // xcb opens this host's own socket for a local display: a unix socket,
+    // or TCP to localhost, which libxcb names Local as well.
     X11Cookie cookie;
+    AuthorityPeer peer;
     xcb_auth_info_t auth{0, nullptr, 0, nullptr};
-    if (authority_read_cookie(display, &cookie)) {
+    if (authority_peer_local(display, &peer) &&
+        authority_read_cookie(&peer, &cookie)) {
         // xcb only reads the name, though its field is not const.
         auth = {int(sizeof MIT_MAGIC_COOKIE - 1),
                 const_cast<char*>(MIT_MAGIC_COOKIE),

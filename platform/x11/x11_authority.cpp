@@ -1,9 +1,14 @@
-// X authority file lookup. The file is a sequence of entries, each of a
-// 16-bit family and four counted strings (address, display number,
-// authorization name, data), all big-endian.
+// X authority lookup. The file is a sequence of entries, each of a 16-bit
+// family and four counted strings (address, display number, authorization
+// name, data), all big-endian; it is read through one fixed buffer.
 #include "platform/x11/x11_authority.h"
 
+#include <arpa/inet.h>
+#include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,106 +18,219 @@
 
 namespace {
 
-constexpr uint16_t FAMILY_LOCAL = 256;
-constexpr uint16_t FAMILY_WILD = 65535;
-constexpr size_t AUTHORITY_FILE_MAX = 1 << 20;
-
-struct Counted {
-    const uint8_t* bytes;
-    uint16_t length;
+// The unread part of the file is bytes[at, end); it holds every user's
+// cookie that passes through, so it is wiped before the search returns.
+struct AuthorityStream {
+    int fd;
+    size_t at;
+    size_t end;
+    uint8_t bytes[4096];
 };
 
-struct Reader {
-    const uint8_t* at;
-    const uint8_t* end;
-};
-
-bool read_u16(Reader* reader, uint16_t* value)
+// At least one unread byte in the buffer. false at the end of the stream
+// or on a read error.
+bool refill(AuthorityStream* stream)
 {
-    if (reader->end - reader->at < 2)
+    if (stream->at < stream->end)
+        return true;
+    for (;;) {
+        ssize_t got = read(stream->fd, stream->bytes, sizeof stream->bytes);
+        if (got > 0) {
+            stream->at = 0;
+            stream->end = size_t(got);
+            return true;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
         return false;
-    *value = uint16_t(reader->at[0] << 8 | reader->at[1]);
-    reader->at += 2;
+    }
+}
+
+// Consumes length bytes, copied to copy unless it is null.
+bool read_bytes(AuthorityStream* stream, size_t length, uint8_t* copy)
+{
+    for (size_t done = 0; done < length;) {
+        if (!refill(stream))
+            return false;
+        size_t step = stream->end - stream->at;
+        if (step > length - done)
+            step = length - done;
+        if (copy)
+            memcpy(copy + done, stream->bytes + stream->at, step);
+        stream->at += step;
+        done += step;
+    }
     return true;
 }
 
-bool read_counted(Reader* reader, Counted* counted)
+bool read_u16(AuthorityStream* stream, uint16_t* value)
 {
-    if (!read_u16(reader, &counted->length) ||
-        reader->end - reader->at < counted->length)
+    uint8_t pair[2];
+    if (!read_bytes(stream, 2, pair))
         return false;
-    counted->bytes = reader->at;
-    reader->at += counted->length;
+    *value = uint16_t(pair[0] << 8 | pair[1]);
     return true;
 }
 
-bool equals(const Counted& counted, const char* text)
+// Consumes a counted string's length and bytes; *same says whether they
+// are the expected_length bytes of expected.
+bool read_compare(AuthorityStream* stream, const uint8_t* expected,
+                  size_t expected_length, bool* same, uint16_t* length)
 {
-    return counted.length == strlen(text) &&
-        memcmp(counted.bytes, text, counted.length) == 0;
+    if (!read_u16(stream, length))
+        return false;
+    *same = *length == expected_length;
+    for (size_t done = 0; done < *length;) {
+        if (!refill(stream))
+            return false;
+        size_t step = stream->end - stream->at;
+        if (step > *length - done)
+            step = *length - done;
+        if (*same && memcmp(stream->bytes + stream->at, expected + done, step) != 0)
+            *same = false;
+        stream->at += step;
+        done += step;
+    }
+    return true;
+}
+
+bool peer_at(uint16_t family, const uint8_t* address, size_t address_length,
+             int display_number, AuthorityPeer* peer)
+{
+    memset(peer, 0, sizeof *peer);
+    peer->family = family;
+    peer->address_length = uint16_t(address_length);
+    memcpy(peer->address, address, address_length);
+    snprintf(peer->display, sizeof peer->display, "%d", display_number);
+    return true;
+}
+
+// libxcb calls the IPv4 loopback address Local, and no other address of
+// 127/8: a server on 127.0.0.2 is named by its Internet address.
+bool peer_ipv4(const uint8_t* address, int display_number, AuthorityPeer* peer)
+{
+    static const uint8_t LOOPBACK[4] = {127, 0, 0, 1};
+    if (memcmp(address, LOOPBACK, 4) == 0)
+        return authority_peer_local(display_number, peer);
+    return peer_at(AUTHORITY_INTERNET, address, 4, display_number, peer);
 }
 
 }  // namespace
 
-bool authority_find_cookie(const uint8_t* file, size_t length,
-                           const char* host_name, const char* display,
-                           X11Cookie* cookie)
+bool authority_peer_local(int display_number, AuthorityPeer* peer)
 {
-    Reader reader{file, file + length};
-    while (reader.at < reader.end) {
-        uint16_t family = 0;
-        Counted address, number, name, data;
-        if (!read_u16(&reader, &family) || !read_counted(&reader, &address) ||
-            !read_counted(&reader, &number) || !read_counted(&reader, &name) ||
-            !read_counted(&reader, &data))
-            return false;
-        bool this_host = family == FAMILY_WILD ||
-            (family == FAMILY_LOCAL && equals(address, host_name));
-        bool this_display = number.length == 0 || equals(number, display);
-        if (this_host && this_display && equals(name, MIT_MAGIC_COOKIE) &&
-            data.length <= COOKIE_MAX) {
-            memcpy(cookie->data, data.bytes, data.length);
-            cookie->length = data.length;
-            return true;
-        }
-    }
-    return false;
+    char host[sizeof peer->address + 1] = {};
+    if (gethostname(host, sizeof peer->address) != 0)
+        return false;
+    return peer_at(AUTHORITY_LOCAL, reinterpret_cast<const uint8_t*>(host),
+                   strlen(host), display_number, peer);
 }
 
-bool authority_read_cookie(int display_number, X11Cookie* cookie)
+bool authority_peer_of_socket(int fd, int display_number, AuthorityPeer* peer)
 {
-    char path[4096];
-    const char* named = getenv("XAUTHORITY");
-    const char* home = getenv("HOME");
-    if (named && *named)
-        snprintf(path, sizeof path, "%s", named);
-    else if (home && *home)
-        snprintf(path, sizeof path, "%s/.Xauthority", home);
-    else
+    sockaddr_storage name;
+    memset(&name, 0, sizeof name);
+    socklen_t length = sizeof name;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&name), &length) != 0) {
+        // libxcb takes a unix socket whose peer has no name as Local too.
+        length = sizeof name;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&name), &length) != 0 ||
+            name.ss_family != AF_UNIX)
+            return false;
+    }
+    switch (name.ss_family) {
+    case AF_UNIX:
+        return authority_peer_local(display_number, peer);
+    case AF_INET: {
+        sockaddr_in v4;
+        memcpy(&v4, &name, sizeof v4);
+        return peer_ipv4(reinterpret_cast<const uint8_t*>(&v4.sin_addr),
+                         display_number, peer);
+    }
+    case AF_INET6: {
+        sockaddr_in6 v6;
+        memcpy(&v6, &name, sizeof v6);
+        const uint8_t* address = v6.sin6_addr.s6_addr;
+        if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr))
+            return peer_ipv4(address + 12, display_number, peer);
+        if (IN6_IS_ADDR_LOOPBACK(&v6.sin6_addr))
+            return authority_peer_local(display_number, peer);
+        return peer_at(AUTHORITY_INTERNET_V6, address, 16, display_number, peer);
+    }
+    default:
         return false;
+    }
+}
 
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+// libxcb, as Debian builds it, would prefer a matching XDM-AUTHORIZATION-1
+// entry anywhere in the file; kova speaks only MIT-MAGIC-COOKIE-1 and so
+// takes the entry libxcb takes when the file has no XDM entry for the peer.
+bool authority_find_cookie(int fd, const AuthorityPeer* peer, X11Cookie* cookie)
+{
+    if (peer->address_length > sizeof peer->address)
+        return false;
+    AuthorityStream stream;
+    stream.fd = fd;
+    stream.at = stream.end = 0;
+    const uint8_t* display = reinterpret_cast<const uint8_t*>(peer->display);
+    size_t display_length = strnlen(peer->display, sizeof peer->display);
+    const uint8_t* name = reinterpret_cast<const uint8_t*>(MIT_MAGIC_COOKIE);
+    bool found = false;
+    for (;;) {
+        uint16_t family = 0, address_length = 0, number_length = 0;
+        uint16_t name_length = 0, data_length = 0;
+        bool same_address = false, same_display = false, mit = false;
+        if (!read_u16(&stream, &family) ||
+            !read_compare(&stream, peer->address, peer->address_length,
+                          &same_address, &address_length) ||
+            !read_compare(&stream, display, display_length, &same_display,
+                          &number_length) ||
+            !read_compare(&stream, name, sizeof MIT_MAGIC_COOKIE - 1, &mit,
+                          &name_length) ||
+            !read_u16(&stream, &data_length))
+            break;
+        bool match = (family == AUTHORITY_WILD ||
+                      (family == peer->family && same_address)) &&
+            (number_length == 0 || same_display) && mit &&
+            data_length <= COOKIE_MAX;
+        if (!read_bytes(&stream, data_length, match ? cookie->data : nullptr))
+            break;
+        if (match) {
+            cookie->length = data_length;
+            found = true;
+            break;
+        }
+    }
+    explicit_bzero(stream.bytes, sizeof stream.bytes);
+    if (!found)
+        explicit_bzero(cookie, sizeof *cookie);  // part of a cut-off cookie
+    return found;
+}
+
+bool authority_read_cookie(const AuthorityPeer* peer, X11Cookie* cookie)
+{
+    char path[PATH_MAX];
+    const char* named = getenv("XAUTHORITY");
+    if (!named || !*named) {
+        const char* home = getenv("HOME");
+        if (!home || !*home)
+            return false;
+        int length = snprintf(path, sizeof path, "%s/.Xauthority", home);
+        if (length < 0 || size_t(length) >= sizeof path)
+            return false;  // never a cut-off name
+        named = path;
+    }
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; fstat then
+    // turns away everything but a regular file.
+    int fd;
+    do
+        fd = open(named, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;
     struct stat status;
-    uint8_t* bytes = nullptr;
-    ssize_t got = -1;
-    if (fstat(fd, &status) == 0 && status.st_size > 0 &&
-        size_t(status.st_size) <= AUTHORITY_FILE_MAX) {
-        bytes = static_cast<uint8_t*>(malloc(size_t(status.st_size)));
-        if (bytes)
-            got = read(fd, bytes, size_t(status.st_size));
-    }
+    bool found = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        authority_find_cookie(fd, peer, cookie);
     close(fd);
-
-    char host_name[256] = {};
-    gethostname(host_name, sizeof host_name - 1);
-    char display[16];
-    snprintf(display, sizeof display, "%d", display_number);
-    bool found = got > 0 &&
-        authority_find_cookie(bytes, size_t(got), host_name, display, cookie);
-    if (bytes)
-        explicit_bzero(bytes, size_t(status.st_size));  // every cookie of the user
-    free(bytes);
     return found;
 }

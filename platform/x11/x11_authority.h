@@ -1,7 +1,7 @@
-// The MIT-MAGIC-COOKIE-1 for a local display, read from the X authority
-// file by kova itself. xcb_connect would ask libXau, whose XauFileName
-// keeps the file name in a static buffer that it frees and reallocates:
-// connections opened on several threads at once race on it.
+// The MIT-MAGIC-COOKIE-1 for an X connection, read from the X authority
+// file by kova itself and chosen for the connected socket as libxcb does.
+// libXau's XauFileName keeps the file name in a static buffer that it frees
+// and reallocates, so connections opened on several threads at once race.
 #pragma once
 
 #include <cstddef>
@@ -10,20 +10,50 @@
 constexpr size_t COOKIE_MAX = 64;
 inline constexpr char MIT_MAGIC_COOKIE[] = "MIT-MAGIC-COOKIE-1";
 
+// Authority entry families, as the file stores them.
+constexpr uint16_t AUTHORITY_INTERNET = 0;
+constexpr uint16_t AUTHORITY_INTERNET_V6 = 6;
+constexpr uint16_t AUTHORITY_LOCAL = 256;
+constexpr uint16_t AUTHORITY_WILD = 65535;
+
+// The caller wipes data (explicit_bzero) once it has sent it.
 struct X11Cookie {
     uint8_t data[COOKIE_MAX];
     uint32_t length;
 };
 
-// Finds, in the bytes of an X authority file, the MIT-MAGIC-COOKIE-1 entry
-// for the local host host_name and the display number display (decimal
-// digits): an entry of family Local for that host, or of family Wild, whose
-// display number is display or empty. The first such entry wins. false when
-// there is none, or the file ends inside an entry.
-bool authority_find_cookie(const uint8_t* file, size_t length,
-                           const char* host_name, const char* display,
-                           X11Cookie* cookie);
+// The server end of a connection as the authority file names it: a family,
+// its address bytes (the host name for AUTHORITY_LOCAL, else the IP
+// address in network order) and the display number in decimal.
+struct AuthorityPeer {
+    uint16_t family;
+    uint16_t address_length;
+    uint8_t address[256];
+    char display[12];
+};
 
-// The same from the file named by XAUTHORITY, else ~/.Xauthority. false
-// when there is no file or no such entry.
-bool authority_read_cookie(int display_number, X11Cookie* cookie);
+// The peer of a display reached through this host's own socket: family
+// Local with this host's name. false when the host name is unknown.
+bool authority_peer_local(int display_number, AuthorityPeer* peer);
+
+// The peer of a connected X socket as libxcb names it when it picks an
+// entry: a unix socket, or TCP to 127.0.0.1, ::1 or ::ffff:127.0.0.1, is
+// Local; other TCP peers are Internet or InternetV6 with their address.
+// false for other socket families.
+bool authority_peer_of_socket(int fd, int display_number, AuthorityPeer* peer);
+
+// The first MIT-MAGIC-COOKIE-1 entry for peer among the authority entries
+// read from fd: one whose family is Wild, or peer's family with the same
+// address, and whose display number is empty or peer's. Entries of other
+// authorization names are passed over, and so are cookies longer than
+// COOKIE_MAX. The entries are streamed through a fixed buffer, so a file
+// of any size works and only the current entry is looked at. false when
+// there is none, on a read error, or when the stream ends inside an entry
+// before a match; then cookie holds nothing. Reads fd from where it
+// stands and leaves it open.
+bool authority_find_cookie(int fd, const AuthorityPeer* peer, X11Cookie* cookie);
+
+// The same from the file named by XAUTHORITY, else $HOME/.Xauthority (an
+// empty variable counts as unset). Only a regular file is read: a FIFO, a
+// device or a directory gives false without blocking.
+bool authority_read_cookie(const AuthorityPeer* peer, X11Cookie* cookie);

@@ -169,4 +169,47 @@ TEST(FocusFirstMatch, OtherStarPatternsSearchTheList)
     EXPECT_EQ(calls().back(), (DoubleCall{CALL_SWITCH, 0x11}));
 }
 
+// Every desktop call of a request shares one desktop session, opened by
+// the first call and closed before the request returns; a desktop that
+// cannot be opened is not tried again within the request.
+TEST(FocusFirstMatch, OneDesktopSessionPerRequest)
+{
+    struct Row {
+        const char* pattern;
+        bool check_only;
+        bool unreachable;
+        SwitchOutcome expected;
+        uint32_t desktop_calls;
+    };
+    const Row rows[] = {
+        {"MAIL*", false, false, FOCUS, 3},  // size, copy, switch
+        {"MAIL*", true, false, READY, 2},
+        {"NEWS*", false, false, ERROR, 2},
+        {"*", false, false, FOCUS, 3},  // info blocks, handle, switch
+        {"MAIL*", false, true, ERROR, 0},
+        {"*", true, true, ERROR, 1},  // info blocks only
+    };
+    for (const Row& row : rows) {
+        double_reset(THREE, 3);
+        double_script().unreachable = row.unreachable;
+        EXPECT_EQ(request(row.pattern, row.check_only), row.expected)
+            << row.pattern << " unreachable " << row.unreachable;
+        const DoubleRecord& record = double_record();
+        EXPECT_EQ(record.sessions_opened, 1u) << row.pattern;
+        EXPECT_EQ(record.sessions_closed, row.unreachable ? 0u : 1u) << row.pattern;
+        EXPECT_EQ(record.call_count, row.desktop_calls) << row.pattern;
+    }
+}
+
+// A desktop call made outside any request opens and closes a session of
+// its own.
+TEST(FocusFirstMatch, ACallOutsideARequestHasItsOwnSession)
+{
+    double_reset(THREE, 3);
+    EXPECT_EQ(WinQuerySwitchList(NULLHANDLE, nullptr, 0), 3u);
+    EXPECT_EQ(WinSwitchToProgram(0x22), 0u);
+    EXPECT_EQ(double_record().sessions_opened, 2u);
+    EXPECT_EQ(double_record().sessions_closed, 2u);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/posix/sigpipe_hold.h"
@@ -58,7 +59,8 @@ void frame_text(char* line, const char* text)
     line[INNER_WIDTH + 1] = VERTICAL;
 }
 
-void write_line(int line_number, UsageVariant variant)
+// Returns true when the write failed with EPIPE: the reader went away.
+bool write_line(int line_number, UsageVariant variant)
 {
     char line[LINE_SIZE];
     if (line_number == 0)
@@ -68,8 +70,7 @@ void write_line(int line_number, UsageVariant variant)
     else
         frame_text(line, BODY[line_number - 1][variant == LIBRARY]);
     line[LINE_SIZE - 1] = '\n';
-    ssize_t ignored = write(2, line, sizeof line);
-    (void)ignored;
+    return write(2, line, sizeof line) < 0 && errno == EPIPE;
 }
 
 }  // namespace
@@ -78,7 +79,8 @@ void print_usage_box(UsageVariant variant)
 {
     SigpipeHold hold;
     sigpipe_hold_begin(&hold);
+    bool broken_pipe = false;
     for (int i = 0; i < LINE_COUNT; i++)
-        write_line(i, variant);
-    sigpipe_hold_end(&hold, true);
+        broken_pipe |= write_line(i, variant);
+    sigpipe_hold_end(&hold, broken_pipe);
 }

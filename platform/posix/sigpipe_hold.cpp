@@ -29,9 +29,12 @@ void sigpipe_hold_begin(SigpipeHold* hold)
     hold->was_pending = sigpipe_pending();
 }
 
-void sigpipe_hold_end(const SigpipeHold* hold, bool)
+void sigpipe_hold_end(const SigpipeHold* hold, bool own_write_failed)
 {
-    if (!hold->was_pending && sigpipe_pending()) {
+    if (own_write_failed && !hold->was_pending && sigpipe_pending()) {
+        // A failed write raises SIGPIPE on the writing thread, and Linux
+        // takes a thread's own pending signals before those sent to the
+        // whole process: one sent by someone else at the same time stays.
         sigset_t set = sigpipe_only();
         timespec zero{};
         sigtimedwait(&set, nullptr, &zero);

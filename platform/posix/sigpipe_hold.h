@@ -13,5 +13,9 @@ struct SigpipeHold {
 
 void sigpipe_hold_begin(SigpipeHold* hold);
 
-// Drops a SIGPIPE raised since sigpipe_hold_begin and restores the mask.
+// Restores the mask. Before that, when own_write_failed (the caller's write
+// saw EPIPE, or its connection broke) and a SIGPIPE became pending during
+// the hold, takes one SIGPIPE back: the one its write raised on this thread
+// where there is one. Otherwise a pending SIGPIPE, such as one that another
+// process sent, is left to be delivered once the mask is restored.
 void sigpipe_hold_end(const SigpipeHold* hold, bool own_write_failed);

@@ -24,7 +24,7 @@ constexpr char VERTICAL = '\xB3';
 
 // Lines 2 to 14: the text after the one leading blank, for PROGRAM and for
 // LIBRARY; nullptr is an empty line. Blanks fill each to INNER_WIDTH.
-const char* const BODY[LINE_COUNT - 2][2] = {
+constexpr const char* BODY[LINE_COUNT - 2][2] = {
     {"KOVA REXX Function call syntax:", "KOVA2 REXX Function call syntax:"},
     {nullptr, nullptr},
     {"Retstr=KOVA(task_name [,\"/r\"]);", "Retstr=kova2(task_name [,\"/r\"]);"},
@@ -42,6 +42,26 @@ const char* const BODY[LINE_COUNT - 2][2] = {
      "cases.  When FOCUS:, then desktop focus has"},
     {"changed as requested.", "changed as requested."},
 };
+
+constexpr size_t text_length(const char* text)
+{
+    size_t length = 0;
+    while (text && text[length])
+        length++;
+    return length;
+}
+
+// frame_text copies a text after one blank and does not cut it.
+constexpr bool body_fits()
+{
+    for (const auto& texts : BODY)
+        for (const char* text : texts)
+            if (text_length(text) > size_t(INNER_WIDTH - 1))
+                return false;
+    return true;
+}
+
+static_assert(body_fits(), "a BODY text is longer than its line");
 
 void frame_rule(char* line, char left, char right)
 {

@@ -1,6 +1,16 @@
 /* kova2.rexx: bring a window to the front from REXX.                    */
 /* Run with Regina:  regina kova2.rexx 'mail*'    (add /r to only check) */
-parse arg pattern option
+/* The words are the pattern, blanks kept as given, except a last word   */
+/* that begins with /r or /R: that one is the option.                    */
+pattern = arg(1)
+option = ''
+last = words(pattern)
+if last > 0 then
+   if translate(left(word(pattern, last), 2)) = '/R' then do
+      option = word(pattern, last)
+      /* Regina joins its arguments with one blank; that one goes too.    */
+      pattern = left(pattern, max(wordindex(pattern, last) - 2, 0))
+   end
 
 call RxFuncAdd 'KOVA2', 'kova2', 'KOVA2'
 

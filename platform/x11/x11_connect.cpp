@@ -121,12 +121,15 @@ int x11_connect_socket(int64_t deadline_ms, int* display_number,
     if (!xcb_parse_display(nullptr, &host, display_number, screen_number))
         return -1;
     int fd = -1;
-    if (host[0] == '\0' || strcmp(host, "unix") == 0)
+    size_t length = strlen(host);
+    if (length == 0 || strcmp(host, "unix") == 0) {
         fd = connect_local(*display_number, deadline_ms);
-    else if (host[0] == '/')
-        fd = connect_unix(host, false, deadline_ms);
-    else
+    } else if (host[0] == '[' && host[length - 1] == ']') {
+        host[length - 1] = '\0';  // an IPv6 address in brackets
+        fd = connect_tcp(host + 1, *display_number, deadline_ms);
+    } else {
         fd = connect_tcp(host, *display_number, deadline_ms);
+    }
     free(host);
     return fd;
 }

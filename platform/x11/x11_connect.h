@@ -7,7 +7,8 @@
 // A connected stream socket (close-on-exec), or -1 when the display cannot
 // be reached by deadline_ms. *display_number and *screen_number come from
 // the display name. A local display (":N", "unix:N") is the server's
-// abstract socket, else /tmp/.X11-unix/XN; "host:N" is TCP port 6000 + N on
-// each address of host in turn; a name starting with "/" is a socket path.
+// abstract socket, else /tmp/.X11-unix/XN; "host:N" (a name, an address,
+// or an IPv6 address in brackets) is TCP port 6000 + N on each address of
+// host in turn.
 int x11_connect_socket(int64_t deadline_ms, int* display_number,
                        int* screen_number);

@@ -1,6 +1,8 @@
 // Reading titles and states: three requests a window in one pipelined
 // batch, and WM_NAME in a second batch only for windows without
-// _NET_WM_NAME.
+// _NET_WM_NAME. Every batch is flushed as a whole once it is queued:
+// waiting for a reply writes out only the requests up to that reply's
+// own, so the tail of a large batch would wait for a round trip of its own.
 #include "platform/x11/x11_entries.h"
 
 #include <cstdlib>
@@ -119,6 +121,7 @@ WindowCookies* ask_all(X11Session* session)
         calloc(size_t(session->window_count) + 1, sizeof(WindowCookies)));
     for (uint32_t i = 0; cookies && i < session->window_count; i++)
         ask_window(session, session->windows[i].window, &cookies[i]);
+    xcb_flush(session->connection);
     return cookies;
 }
 
@@ -157,6 +160,8 @@ bool x11_entries_read(X11Session* session)
                 ask_property(session, session->windows[i].window, XCB_ATOM_WM_NAME,
                              XCB_GET_PROPERTY_TYPE_ANY, NAME_WORDS);
     }
+
+    xcb_flush(session->connection);
 
     // A window that fails any request went away after the listing: it is
     // left out, as is a window that cannot be named on a bare desktop.

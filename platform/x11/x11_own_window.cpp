@@ -87,6 +87,7 @@ bool read_client_processes(X11Session* session, ClientProcess* clients)
             session->connection, 0, window, XCB_ATOM_WM_CLIENT_MACHINE,
             XCB_GET_PROPERTY_TYPE_ANY, 0, HOST_NAME_WORDS);
     }
+    xcb_flush(session->connection);
     if (!x11_window_set_confirm(session)) {
         for (uint32_t i = 0; i < 2 * count; i++)
             xcb_discard_reply(session->connection, cookies[i].sequence);

@@ -140,6 +140,7 @@ bool read_icccm_set(X11Session* session)
     bool ok = top && cookies && frames;
     for (int i = 0; ok && i < count; i++)
         cookies[i] = ask_child(session, children[i]);
+    xcb_flush(session->connection);
     for (int i = 0; ok && i < count; i++)
         top[i] = {children[i], child_facts(session, cookies[i]), nullptr};
 
@@ -147,6 +148,7 @@ bool read_icccm_set(X11Session* session)
         if (top[i].facts.exists && !is_client(top[i].facts) &&
             !top[i].facts.override_redirect && top[i].facts.input_output)
             frames[i] = xcb_query_tree(session->connection, top[i].window);
+    xcb_flush(session->connection);
     size_t inner_total = 0;
     for (int i = 0; ok && i < count; i++) {
         if (frames[i].sequence == 0)
@@ -168,6 +170,7 @@ bool read_icccm_set(X11Session* session)
         for (int j = 0; j < xcb_query_tree_children_length(top[i].frame); j++)
             inner_cookies[at++] = ask_child(session, inner[j]);
     }
+    xcb_flush(session->connection);
     bool any_client = false;
     at = 0;
     for (int i = 0; ok && i < count; i++) {

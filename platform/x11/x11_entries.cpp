@@ -141,49 +141,68 @@ bool x11_entries_read(X11Session* session)
         cookies = ask_all(session);
     }
     uint32_t count = session->window_count;
-    auto* replies =
+    // Replies are kept only for the windows that wait for their WM_NAME.
+    auto* waiting =
         static_cast<WindowReplies*>(calloc(size_t(count) + 1, sizeof(WindowReplies)));
+    auto* state = static_cast<uint8_t*>(calloc(size_t(count) + 1, 1));
     session->entries = static_cast<SWENTRY*>(calloc(size_t(count) + 1, sizeof(SWENTRY)));
-    if (!cookies || !replies || !session->entries) {
-        free(replies);
+    if (!cookies || !waiting || !state || !session->entries) {
+        free(state);
+        free(waiting);
         free(cookies);
         return false;
     }
 
+    // A window that fails any request went away after the listing: it is
+    // left out, as is a window that cannot be named on a bare desktop.
+    enum : uint8_t { GONE, NAMED, WAITING };
     for (uint32_t i = 0; i < count; i++) {
-        replies[i] = {x11_property_reply(session, cookies[i].net_wm_name),
-                      x11_property_reply(session, cookies[i].state),
-                      x11_property_reply(session, cookies[i].type)};
-        bool present = replies[i].net_wm_name && replies[i].state && replies[i].type;
-        if (present && !has_net_wm_name(session, replies[i].net_wm_name))
+        WindowReplies replies = {x11_property_reply(session, cookies[i].net_wm_name),
+                                 x11_property_reply(session, cookies[i].state),
+                                 x11_property_reply(session, cookies[i].type)};
+        if (!replies.net_wm_name || !replies.state || !replies.type) {
+            state[i] = GONE;
+        } else if (has_net_wm_name(session, replies.net_wm_name)) {
+            state[i] = NAMED;
+            session->entries[i] =
+                entry_of(session, session->windows[i], &replies, nullptr);
+        } else {
+            state[i] = WAITING;
+            waiting[i] = replies;
             cookies[i].wm_name =
                 ask_property(session, session->windows[i].window, XCB_ATOM_WM_NAME,
                              XCB_GET_PROPERTY_TYPE_ANY, NAME_WORDS);
+            continue;
+        }
+        free(replies.type);
+        free(replies.state);
+        free(replies.net_wm_name);
     }
-
     xcb_flush(session->connection);
 
-    // A window that fails any request went away after the listing: it is
-    // left out, as is a window that cannot be named on a bare desktop.
     uint32_t filled = 0;
     for (uint32_t i = 0; i < count; i++) {
-        bool present = replies[i].net_wm_name && replies[i].state && replies[i].type;
-        xcb_get_property_reply_t* wm_name = cookies[i].wm_name.sequence
-            ? x11_property_reply(session, cookies[i].wm_name)
-            : nullptr;
-        if (cookies[i].wm_name.sequence && !wm_name)
-            present = false;
-        if (present) {
-            SWENTRY entry = entry_of(session, session->windows[i], &replies[i], wm_name);
-            if (session->list_kind != LIST_BARE || entry.swctl.szSwtitle[0] != '\0')
-                session->entries[filled++] = entry;
+        if (state[i] == WAITING) {
+            xcb_get_property_reply_t* wm_name =
+                x11_property_reply(session, cookies[i].wm_name);
+            if (wm_name) {
+                state[i] = NAMED;
+                session->entries[i] =
+                    entry_of(session, session->windows[i], &waiting[i], wm_name);
+            }
+            free(wm_name);
+            free(waiting[i].type);
+            free(waiting[i].state);
+            free(waiting[i].net_wm_name);
         }
-        free(wm_name);
-        free(replies[i].type);
-        free(replies[i].state);
-        free(replies[i].net_wm_name);
+        if (state[i] != NAMED)
+            continue;
+        if (session->list_kind == LIST_BARE && session->entries[i].swctl.szSwtitle[0] == '\0')
+            continue;
+        session->entries[filled++] = session->entries[i];
     }
-    free(replies);
+    free(state);
+    free(waiting);
     free(cookies);
     session->entry_count = filled;
     session->entries_read = true;

@@ -45,14 +45,11 @@ xcb_screen_t* screen_of(xcb_connection_t* connection, int screen_number)
 }
 
 // Sent before the first reply is awaited, so that the timestamp's event
-// travels with the first replies: root property changes are heard (the
-// active window), and a zero-length append to a window of our own makes
-// the server stamp a PropertyNotify with its time.
+// travels with the first replies: a zero-length append to a window of our
+// own makes the server stamp a PropertyNotify with its time.
 void ask_timestamp(X11Session* session)
 {
     uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(session->connection, session->root,
-                                 XCB_CW_EVENT_MASK, &mask);
     session->stamp_window = xcb_generate_id(session->connection);
     xcb_create_window(session->connection, 0, session->stamp_window,
                       session->root, -1, -1, 1, 1, 0,

@@ -20,27 +20,43 @@ constexpr int MAX_TRANSIENT_DEPTH = 8;
 constexpr xcb_ewmh_client_source_type_t SOURCE_PAGER =
     XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER;
 
+xcb_get_property_cookie_t ask_owner(X11Session* session, xcb_window_t window)
+{
+    return xcb_get_property(session->connection, 0, window,
+                            XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1);
+}
+
+// The window that WM_TRANSIENT_FOR names, or XCB_WINDOW_NONE.
+xcb_window_t owner_of(X11Session* session, xcb_get_property_cookie_t cookie)
+{
+    xcb_get_property_reply_t* reply = x11_property_reply(session, cookie);
+    xcb_window_t owner = XCB_WINDOW_NONE;
+    if (!reply || !xcb_ewmh_get_window_from_reply(&owner, reply))
+        owner = XCB_WINDOW_NONE;
+    free(reply);
+    return owner;
+}
+
 // Whether active is window, or a window whose WM_TRANSIENT_FOR chain leads
 // to it: a window manager may give the focus to a modal dialog of the
-// window asked for.
+// window asked for. *passed is a window known to lead elsewhere (the one
+// active before the switch, as a rule), which costs no round trip again.
 bool active_is_or_serves(X11Session* session, xcb_window_t active,
-                         xcb_window_t window)
+                         xcb_window_t window, xcb_window_t* passed)
 {
-    for (int depth = 0; depth <= MAX_TRANSIENT_DEPTH; depth++) {
+    if (active == window)
+        return true;
+    if (active == *passed)
+        return false;
+    xcb_window_t start = active;
+    for (int depth = 0; depth < MAX_TRANSIENT_DEPTH; depth++) {
+        if (active == XCB_WINDOW_NONE || active == session->root)
+            break;
+        active = owner_of(session, ask_owner(session, active));
         if (active == window)
             return true;
-        if (active == XCB_WINDOW_NONE || active == session->root)
-            return false;
-        xcb_get_property_reply_t* reply = x11_property_reply(
-            session,
-            xcb_get_property(session->connection, 0, active,
-                             XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1));
-        xcb_window_t owner = XCB_WINDOW_NONE;
-        if (!reply || !xcb_ewmh_get_window_from_reply(&owner, reply))
-            owner = XCB_WINDOW_NONE;
-        free(reply);
-        active = owner;
     }
+    *passed = start;
     return false;
 }
 
@@ -79,15 +95,30 @@ bool await_active_change(X11Session* session, int64_t deadline_ms)
 bool switch_ewmh(X11Session* session, xcb_window_t window, int64_t deadline_ms)
 {
     xcb_ewmh_connection_t* ewmh = &session->ewmh;
+    // Root property changes are heard from here on, before the request for
+    // the window goes out, so that no change of the active window is
+    // missed. Only now: a new event selection on the root window makes the
+    // server walk the whole window tree, several milliseconds with a
+    // thousand windows.
+    uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(session->connection, session->root,
+                                 XCB_CW_EVENT_MASK, &mask);
     xcb_timestamp_t time = x11_session_timestamp(session);
-    if (session->current_desktop != ALL_DESKTOPS) {
-        uint32_t desktop = ALL_DESKTOPS;
-        if (!xcb_ewmh_get_wm_desktop_reply(ewmh, xcb_ewmh_get_wm_desktop(ewmh, window),
-                                           &desktop, nullptr))
-            desktop = ALL_DESKTOPS;
-        if (desktop != ALL_DESKTOPS && desktop != session->current_desktop)
-            xcb_ewmh_request_change_current_desktop(ewmh, 0, desktop, time);
-    }
+    // With the desktop's read goes the question whether the window active
+    // now is a dialog of anything: mostly it is not, and then its changing
+    // back and forth costs no further round trip.
+    xcb_get_property_cookie_t desktop_cookie = xcb_ewmh_get_wm_desktop(ewmh, window);
+    xcb_window_t before = session->active_window;
+    xcb_get_property_cookie_t before_owner = ask_owner(session, before);
+    uint32_t desktop = ALL_DESKTOPS;
+    if (!xcb_ewmh_get_wm_desktop_reply(ewmh, desktop_cookie, &desktop, nullptr))
+        desktop = ALL_DESKTOPS;
+    xcb_window_t passed = XCB_WINDOW_NONE;
+    if (owner_of(session, before_owner) == XCB_WINDOW_NONE)
+        passed = before;
+    if (desktop != ALL_DESKTOPS && session->current_desktop != ALL_DESKTOPS &&
+        desktop != session->current_desktop)
+        xcb_ewmh_request_change_current_desktop(ewmh, 0, desktop, time);
     xcb_ewmh_request_change_active_window(ewmh, 0, window, SOURCE_PAGER, time,
                                           XCB_WINDOW_NONE);
     // Read at once as well: a window that is already active may never
@@ -95,7 +126,7 @@ bool switch_ewmh(X11Session* session, xcb_window_t window, int64_t deadline_ms)
     for (;;) {
         xcb_window_t active =
             active_window_of(session, xcb_ewmh_get_active_window(ewmh, 0));
-        if (active_is_or_serves(session, active, window))
+        if (active_is_or_serves(session, active, window, &passed))
             return true;
         if (!await_active_change(session, deadline_ms))
             return false;

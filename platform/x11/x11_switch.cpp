@@ -109,12 +109,14 @@ bool switch_ewmh(X11Session* session, xcb_window_t window, int64_t deadline_ms)
     // back and forth costs no further round trip.
     xcb_get_property_cookie_t desktop_cookie = xcb_ewmh_get_wm_desktop(ewmh, window);
     xcb_window_t before = session->active_window;
-    xcb_get_property_cookie_t before_owner = ask_owner(session, before);
+    xcb_get_property_cookie_t before_owner{0};
+    if (before != XCB_WINDOW_NONE)
+        before_owner = ask_owner(session, before);
     uint32_t desktop = ALL_DESKTOPS;
     if (!xcb_ewmh_get_wm_desktop_reply(ewmh, desktop_cookie, &desktop, nullptr))
         desktop = ALL_DESKTOPS;
     xcb_window_t passed = XCB_WINDOW_NONE;
-    if (owner_of(session, before_owner) == XCB_WINDOW_NONE)
+    if (before != XCB_WINDOW_NONE && owner_of(session, before_owner) == XCB_WINDOW_NONE)
         passed = before;
     if (desktop != ALL_DESKTOPS && session->current_desktop != ALL_DESKTOPS &&
         desktop != session->current_desktop)

@@ -77,12 +77,11 @@ TEST_F(KovaDesktop, MinimizedWindowComesBack)
 // they come first in the list.
 TEST_F(KovaDesktop, SkipsWindowsATaskSwitcherDoesNotOffer)
 {
-    make("Panel - skipped", {0, XCB_ATOM_NONE, true, nullptr});
-    make("Panel - dock", {0, x.ewmh._NET_WM_WINDOW_TYPE_DOCK, false, nullptr});
-    make("Panel - toolbar",
-         {0, x.ewmh._NET_WM_WINDOW_TYPE_TOOLBAR, false, nullptr});
+    make("Panel - skipped", {.skip_taskbar = true});
+    make("Panel - dock", {.window_type = x.ewmh._NET_WM_WINDOW_TYPE_DOCK});
+    make("Panel - toolbar", {.window_type = x.ewmh._NET_WM_WINDOW_TYPE_TOOLBAR});
     xcb_window_t dialog =
-        make("Panel - dialog", {0, x.ewmh._NET_WM_WINDOW_TYPE_DIALOG, false, nullptr});
+        make("Panel - dialog", {.window_type = x.ewmh._NET_WM_WINDOW_TYPE_DIALOG});
     ASSERT_TRUE(x_activate(&x, editor));
 
     EXPECT_EQ(kova({"panel - s*", "/r"}).exit_code, 2);
@@ -95,9 +94,9 @@ TEST_F(KovaDesktop, SkipsWindowsATaskSwitcherDoesNotOffer)
 // window whose process id belongs to another host is no ancestor.
 TEST_F(KovaDesktop, LoneStarSwitchesToTheAncestorsWindow)
 {
-    make("Remote", {uint32_t(getpid()), XCB_ATOM_NONE, false, "elsewhere"});
+    make("Remote", {.pid = uint32_t(getpid()), .client_machine = "elsewhere"});
     xcb_window_t terminal =
-        make("Terminal", {uint32_t(getpid()), XCB_ATOM_NONE, false, nullptr});
+        make("Terminal", {.pid = uint32_t(getpid())});
     ASSERT_TRUE(x_activate(&x, editor));
     const std::string shell_line = "\"$0\" \"*\" \"$1\"; exit $?";
 

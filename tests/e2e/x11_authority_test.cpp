@@ -60,7 +60,7 @@ protected:
         setenv("XAUTHORITY", server_file.c_str(), 1);
         const char* const no_window_manager[] = {KOVA_TEST_X_PATH, "ready", nullptr};
         ASSERT_TRUE(test_desktop_start(&desktop, no_window_manager,
-                                       server_file.c_str()));
+                                       {.authority_file = server_file.c_str()}));
         ASSERT_TRUE(x_client_open(&x));
         xcb_window_t window = xcb_generate_id(x.connection);
         xcb_create_window(x.connection, XCB_COPY_FROM_PARENT, window, x.root, 0,

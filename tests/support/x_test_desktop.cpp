@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int START_TIMEOUT_MS = 20000;
 constexpr int WAIT_TIMEOUT_MS = 5000;
+constexpr int STOP_TIMEOUT_MS = 3000;
 
 int64_t now_ms()
 {
@@ -62,11 +64,20 @@ pid_t spawn_quietly(const char* const* argv, int close_in_child)
     return started ? pid : 0;
 }
 
+// SIGTERM, and SIGKILL when that has not ended it in time: openbox has been
+// seen to sleep on through a SIGTERM after a busy test.
 void stop_process(pid_t pid)
 {
     if (pid <= 0)
         return;
+    int exited = int(syscall(SYS_pidfd_open, pid, 0));
     kill(pid, SIGTERM);
+    if (exited >= 0) {
+        pollfd gone{exited, POLLIN, 0};
+        if (poll(&gone, 1, STOP_TIMEOUT_MS) != 1)
+            kill(pid, SIGKILL);
+        close(exited);
+    }
     waitpid(pid, nullptr, 0);
 }
 

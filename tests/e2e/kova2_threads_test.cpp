@@ -1,6 +1,7 @@
 // libkova2.so loaded with dlopen, as an interpreter does, and called from
-// several threads at once on the test desktop: calls share nothing, so each
-// gets its own answer.
+// several threads at once on the test desktop, reached locally and over
+// loopback TCP with a cookie: calls share nothing, so each gets its own
+// answer. scripts/test runs it under ThreadSanitizer too.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -13,9 +14,25 @@
 
 #include "tests/e2e/desktop_test.h"
 
+// Each display is a suite of its own, so each has a desktop of its own. The
+// types are named outside any namespace for the test names ctest shows.
+struct LocalDisplay {
+    static constexpr DesktopDisplay kind = DISPLAY_LOCAL;
+};
+struct LoopbackTcpDisplay {
+    static constexpr DesktopDisplay kind = DISPLAY_LOOPBACK_TCP;
+};
+
 namespace {
 
-class Kova2Threads : public DesktopTest {};
+template <class Display>
+class Kova2Threads : public DesktopTest {
+public:
+    static void SetUpTestSuite() { started = start_desktop(Display::kind); }
+};
+
+using Displays = testing::Types<LocalDisplay, LoopbackTcpDisplay>;
+TYPED_TEST_SUITE(Kova2Threads, Displays);
 
 std::string call(RexxFunctionHandler* kova2, const char* pattern,
                  const char* option)
@@ -30,7 +47,7 @@ std::string call(RexxFunctionHandler* kova2, const char* pattern,
     return std::string(result.strptr, result.strlength);
 }
 
-TEST_F(Kova2Threads, ConcurrentCallsEachGetTheirOwnAnswer)
+TYPED_TEST(Kova2Threads, ConcurrentCallsEachGetTheirOwnAnswer)
 {
     void* library = dlopen(KOVA2_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
@@ -65,7 +82,7 @@ TEST_F(Kova2Threads, ConcurrentCallsEachGetTheirOwnAnswer)
         thread.join();
     for (int t = 0; t < THREADS; t++)
         EXPECT_TRUE(wrong[t].empty()) << "thread " << t << ": " << wrong[t][0];
-    EXPECT_EQ(x_settled_active_window(&x), mail_drafts);
+    EXPECT_EQ(x_settled_active_window(&this->x), this->mail_drafts);
     EXPECT_EQ(dlclose(library), 0);
 }
 

@@ -3,6 +3,7 @@
 // window's _NET_ACTIVE_WINDOW and the current desktop.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "tests/e2e/desktop_test.h"
@@ -77,12 +78,11 @@ TEST_F(KovaDesktop, MinimizedWindowComesBack)
 // they come first in the list.
 TEST_F(KovaDesktop, SkipsWindowsATaskSwitcherDoesNotOffer)
 {
-    make("Panel - skipped", {0, XCB_ATOM_NONE, true, nullptr});
-    make("Panel - dock", {0, x.ewmh._NET_WM_WINDOW_TYPE_DOCK, false, nullptr});
-    make("Panel - toolbar",
-         {0, x.ewmh._NET_WM_WINDOW_TYPE_TOOLBAR, false, nullptr});
+    make("Panel - skipped", {.skip_taskbar = true});
+    make("Panel - dock", {.window_type = x.ewmh._NET_WM_WINDOW_TYPE_DOCK});
+    make("Panel - toolbar", {.window_type = x.ewmh._NET_WM_WINDOW_TYPE_TOOLBAR});
     xcb_window_t dialog =
-        make("Panel - dialog", {0, x.ewmh._NET_WM_WINDOW_TYPE_DIALOG, false, nullptr});
+        make("Panel - dialog", {.window_type = x.ewmh._NET_WM_WINDOW_TYPE_DIALOG});
     ASSERT_TRUE(x_activate(&x, editor));
 
     EXPECT_EQ(kova({"panel - s*", "/r"}).exit_code, 2);
@@ -95,9 +95,9 @@ TEST_F(KovaDesktop, SkipsWindowsATaskSwitcherDoesNotOffer)
 // window whose process id belongs to another host is no ancestor.
 TEST_F(KovaDesktop, LoneStarSwitchesToTheAncestorsWindow)
 {
-    make("Remote", {uint32_t(getpid()), XCB_ATOM_NONE, false, "elsewhere"});
+    make("Remote", {.pid = uint32_t(getpid()), .client_machine = "elsewhere"});
     xcb_window_t terminal =
-        make("Terminal", {uint32_t(getpid()), XCB_ATOM_NONE, false, nullptr});
+        make("Terminal", {.pid = uint32_t(getpid())});
     ASSERT_TRUE(x_activate(&x, editor));
     const std::string shell_line = "\"$0\" \"*\" \"$1\"; exit $?";
 
@@ -109,6 +109,93 @@ TEST_F(KovaDesktop, LoneStarSwitchesToTheAncestorsWindow)
     run = run_program({"/bin/sh", "-c", "\"$0\" \"*\"; exit $?", KOVA_PATH});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(x_settled_active_window(&x), terminal);
+}
+
+// A window with a modal dialog: the window manager hands the focus to the
+// dialog, which is the target's transient and so counts as the switch.
+TEST_F(KovaDesktop, WindowWithAModalDialogHandsTheFocusToIt)
+{
+    xcb_window_t parent = make("Parent - doc");
+    xcb_window_t dialog = make("Save changes?",
+                               {.window_type = x.ewmh._NET_WM_WINDOW_TYPE_DIALOG,
+                                .transient_for = parent,
+                                .modal = true});
+    // What openbox does with a pager's request for the parent.
+    x_request_activation(&x, parent);
+    ASSERT_TRUE(x_wait(&x, 5000, [&] { return x_active_window(&x) == dialog; }));
+    ASSERT_TRUE(x_activate(&x, editor));
+
+    EXPECT_EQ(kova({"parent*"}).exit_code, 0);
+    xcb_window_t active = x_settled_active_window(&x);
+    EXPECT_TRUE(active == dialog || active == parent)
+        << "active 0x" << std::hex << active << ", dialog 0x" << dialog
+        << ", parent 0x" << parent;
+}
+
+// A window manager that never answers: kova gives up on the switch after
+// its wait, and a check needs only the X server.
+TEST_F(KovaDesktop, WindowManagerThatNeverAnswers)
+{
+    ASSERT_GT(desktop.window_manager, 0);
+    ASSERT_EQ(kill(desktop.window_manager, SIGSTOP), 0);
+    {
+        Resume resume{desktop.window_manager};
+        ProgramRun run = run_program_for({KOVA_PATH, "mail*"}, 10000);
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_LT(run.elapsed_ms, 3000);
+        run = run_program_for({KOVA_PATH, "mail*", "/r"}, 10000);
+        EXPECT_EQ(run.exit_code, 1);
+    }
+    // The switch asked for is still in the window manager's queue.
+    EXPECT_TRUE(x_settle(&x));
+}
+
+// The own window by WINDOWID, which terminal emulators set to their window
+// or to a child of it; a WINDOWID that leads to no listed window leaves the
+// search by process ancestry. None of the fixture's windows has a process.
+TEST_F(KovaDesktop, LoneStarFindsTheWindowNamedByWindowId)
+{
+    xcb_window_t terminal = make("Terminal");
+    xcb_window_t inside = x_child_window_create(&x, terminal);
+    xcb_window_t shell = make("Shell", {.pid = uint32_t(getpid())});
+    xcb_window_t unlisted = xcb_generate_id(x.connection);
+    xcb_create_window(x.connection, XCB_COPY_FROM_PARENT, unlisted, x.root, 0, 0,
+                      10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_window_t unlisted_child = x_child_window_create(&x, unlisted);
+    struct {
+        const char* what;
+        xcb_window_t window_id;
+        const char* option;
+        xcb_window_t expected;
+    } rows[] = {
+        {"a child of the terminal's window", inside, nullptr, terminal},
+        {"a child of the terminal's window, /r", inside, "/r", terminal},
+        {"the terminal's window", terminal, nullptr, terminal},
+        {"an unlisted window", unlisted, nullptr, shell},
+        {"a child of an unlisted window", unlisted_child, nullptr, shell},
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(x_activate(&x, editor)) << row.what;
+        std::vector<std::string> argv = {
+            "env", "WINDOWID=" + std::to_string(row.window_id), KOVA_PATH, "*"};
+        if (row.option)
+            argv.push_back(row.option);
+        EXPECT_EQ(run_program(argv).exit_code, 0) << row.what;
+        EXPECT_EQ(x_settled_active_window(&x), row.expected) << row.what;
+    }
+    xcb_destroy_window(x.connection, unlisted);
+}
+
+// Process 1 is everyone's ancestor: its window is nobody's own.
+TEST_F(KovaDesktop, WindowOfProcessOneIsNotOwn)
+{
+    make("Init", {.pid = 1});
+    ASSERT_TRUE(x_activate(&x, editor));
+
+    EXPECT_EQ(kova({"*"}).exit_code, 2);
+    EXPECT_EQ(kova({"*", "/r"}).exit_code, 2);
+    EXPECT_EQ(x_settled_active_window(&x), editor);
 }
 
 TEST_F(KovaDesktop, NoWordWritesTheUsageBox)

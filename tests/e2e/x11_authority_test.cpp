@@ -1,6 +1,7 @@
 // kova on an X server that admits only clients with a cookie, the way real
-// desktops run. kova reads the authority file itself, so these runs show
-// that it finds the right entry and that a wrong one keeps it out.
+// desktops run, reached over its local socket and over loopback TCP as a
+// display forwarded by ssh -X is. The runs show that kova finds the right
+// entry of the authority file and that a wrong one keeps it out.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,25 +15,12 @@
 namespace {
 
 const std::string COOKIE = "0123456789abcdef";
-
-std::string counted(const std::string& text)
-{
-    return std::string(1, char(text.size() >> 8)) + char(text.size() & 0xFF) + text;
-}
+const std::string WRONG_COOKIE = "fedcba9876543210";
 
 std::string entry(uint16_t family, const std::string& address,
                   const std::string& number, const std::string& cookie)
 {
-    return std::string(1, char(family >> 8)) + char(family & 0xFF) +
-        counted(address) + counted(number) + counted("MIT-MAGIC-COOKIE-1") +
-        counted(cookie);
-}
-
-std::string host_name()
-{
-    char name[256] = {};
-    gethostname(name, sizeof name - 1);
-    return name;
+    return x_authority_entry(family, address, number, cookie);
 }
 
 class X11Authority : public testing::Test {
@@ -48,29 +36,29 @@ protected:
         return path;
     }
 
-    // A desktop with no window manager: the test writes _NET_CLIENT_LIST
-    // itself, which is all kova reads before it switches.
-    void SetUp() override
+    // A desktop with no window manager and one mapped window, "Probe". The
+    // test also writes _NET_CLIENT_LIST itself, but no _NET_SUPPORTING_WM_CHECK:
+    // kova may read the root either way and finds the window.
+    void start(bool listen_tcp)
     {
         char pattern[] = "/tmp/kova-auth-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         directory = pattern;
         std::string server_file =
-            write_authority("server", entry(65535, "", "", COOKIE));
+            write_authority("server", entry(X_FAMILY_WILD, "", "", COOKIE));
         setenv("XAUTHORITY", server_file.c_str(), 1);
         const char* const no_window_manager[] = {KOVA_TEST_X_PATH, "ready", nullptr};
         ASSERT_TRUE(test_desktop_start(&desktop, no_window_manager,
-                                       server_file.c_str()));
+                                       {.authority_file = server_file.c_str(),
+                                        .listen_tcp = listen_tcp}));
         ASSERT_TRUE(x_client_open(&x));
-        xcb_window_t window = xcb_generate_id(x.connection);
-        xcb_create_window(x.connection, XCB_COPY_FROM_PARENT, window, x.root, 0,
-                          0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          XCB_COPY_FROM_PARENT, 0, nullptr);
-        xcb_ewmh_set_wm_name(&x.ewmh, window, 5, "Probe");
+        xcb_window_t window = x_toplevel_create(&x, "Probe");
+        ASSERT_NE(window, XCB_WINDOW_NONE);
         xcb_ewmh_set_client_list(&x.ewmh, x.screen, 1, &window);
-        free(xcb_get_input_focus_reply(x.connection,
-                                       xcb_get_input_focus(x.connection), nullptr));
+        x_round_trip(&x);
     }
+
+    void SetUp() override { start(false); }
 
     void TearDown() override
     {
@@ -82,24 +70,29 @@ protected:
         rmdir(directory.c_str());
     }
 
-    int kova_with(const std::string& authority)
+    int kova_with(const std::string& authority, const std::string& display = "")
     {
         std::string path = write_authority("client", authority);
-        return run_program({"env", "XAUTHORITY=" + path, KOVA_PATH, "probe", "/r"})
-            .exit_code;
+        std::vector<std::string> argv = {"env", "XAUTHORITY=" + path};
+        if (!display.empty())
+            argv.push_back("DISPLAY=" + display);
+        argv.insert(argv.end(), {KOVA_PATH, "probe", "/r"});
+        return run_program(argv).exit_code;
     }
 };
 
 TEST_F(X11Authority, TheRightEntryGetsIn)
 {
     std::string number = desktop.display.substr(1);
-    std::string here = host_name();
-    EXPECT_EQ(kova_with(entry(65535, "", "", COOKIE)), 1) << "wild";
-    EXPECT_EQ(kova_with(entry(256, here, number, COOKIE)), 1) << "this host";
-    EXPECT_EQ(kova_with(entry(256, here, "", COOKIE)), 1) << "any display";
-    EXPECT_EQ(kova_with(entry(256, "elsewhere", number, "wrong cookie 16b") +
-                        entry(256, here, number + "9", "wrong cookie 16b") +
-                        entry(256, here, number, COOKIE)),
+    std::string here = x_host_name();
+    EXPECT_EQ(kova_with(entry(X_FAMILY_WILD, "", "", COOKIE)), 1) << "wild";
+    EXPECT_EQ(kova_with(entry(X_FAMILY_LOCAL, here, number, COOKIE)), 1)
+        << "this host";
+    EXPECT_EQ(kova_with(entry(X_FAMILY_LOCAL, here, "", COOKIE)), 1)
+        << "any display";
+    EXPECT_EQ(kova_with(entry(X_FAMILY_LOCAL, "elsewhere", number, "wrong cookie 16b") +
+                        entry(X_FAMILY_LOCAL, here, number + "9", "wrong cookie 16b") +
+                        entry(X_FAMILY_LOCAL, here, number, COOKIE)),
               1)
         << "entries for other hosts and displays are passed over";
 }
@@ -107,10 +100,38 @@ TEST_F(X11Authority, TheRightEntryGetsIn)
 TEST_F(X11Authority, AWrongOrMissingCookieKeepsKovaOut)
 {
     std::string number = desktop.display.substr(1);
-    EXPECT_EQ(kova_with(entry(65535, "", "", "fedcba9876543210")), 2);
-    EXPECT_EQ(kova_with(entry(256, "elsewhere", number, COOKIE)), 2);
+    EXPECT_EQ(kova_with(entry(X_FAMILY_WILD, "", "", WRONG_COOKIE)), 2);
+    EXPECT_EQ(kova_with(entry(X_FAMILY_LOCAL, "elsewhere", number, COOKIE)), 2);
     EXPECT_EQ(kova_with(""), 2);
-    EXPECT_EQ(kova_with(entry(65535, "", "", COOKIE).substr(0, 20)), 2);
+    EXPECT_EQ(kova_with(entry(X_FAMILY_WILD, "", "", COOKIE).substr(0, 20)), 2);
+}
+
+// The same server listening on TCP as well. A display forwarded by ssh -X
+// is localhost:N, and its cookie is filed under this host's name as a local
+// display's is.
+class X11AuthorityTcp : public X11Authority {
+protected:
+    void SetUp() override { start(true); }
+};
+
+TEST_F(X11AuthorityTcp, LoopbackDisplayWithTheHostsCookie)
+{
+    std::string number = desktop.display.substr(1);
+    struct {
+        const char* host;
+        const std::string& cookie;
+        int expected;
+    } rows[] = {
+        {"localhost", COOKIE, 1},
+        {"127.0.0.1", COOKIE, 1},
+        {"localhost", WRONG_COOKIE, 2},
+        {"127.0.0.1", WRONG_COOKIE, 2},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(kova_with(entry(X_FAMILY_LOCAL, x_host_name(), number, row.cookie),
+                            row.host + (":" + number)),
+                  row.expected)
+            << row.host << ":" << number << " with cookie " << row.cookie;
 }
 
 }  // namespace

@@ -1,17 +1,63 @@
 // run_program: posix_spawn with both output streams on pipes.
 #include "tests/support/run_program.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
 extern char** environ;
+
+namespace {
+
+int64_t now_ms()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The parent pid and state letter of /proc/PID/stat, false when it is gone.
+bool read_stat(pid_t pid, pid_t* parent, char* state)
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    FILE* file = fopen(path, "r");
+    if (!file)
+        return false;
+    char line[1024];
+    bool read = fgets(line, sizeof line, file) != nullptr;
+    fclose(file);
+    // The command name in parentheses may hold blanks: parse after its end.
+    const char* close = read ? strrchr(line, ')') : nullptr;
+    int ppid = 0;
+    if (!close || sscanf(close + 1, " %c %d", state, &ppid) != 2)
+        return false;
+    *parent = pid_t(ppid);
+    return true;
+}
+
+}  // namespace
 
 ProgramRun run_program(const std::vector<std::string>& argv)
 {
-    ProgramRun run{-1, "", ""};
+    return run_program_for(argv, -1);
+}
+
+ProgramRun run_program_for(const std::vector<std::string>& argv, int timeout_ms)
+{
+    ProgramRun run{-1, "", "", 0, false};
     int out[2], err[2];
     if (pipe(out) != 0)
         return run;
@@ -32,6 +78,8 @@ ProgramRun run_program(const std::vector<std::string>& argv)
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, err[0]);
+    int64_t start = now_ms();
+    int64_t deadline = timeout_ms < 0 ? -1 : start + timeout_ms;
     pid_t pid = 0;
     int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(),
                                environ);
@@ -39,28 +87,92 @@ ProgramRun run_program(const std::vector<std::string>& argv)
     close(out[1]);
     close(err[1]);
 
-    pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    // The program's end is told by a pidfd, not by the end of its streams:
+    // a child it leaves behind may hold them open.
+    int exited = spawned == 0 ? int(syscall(SYS_pidfd_open, pid, 0)) : -1;
+    pollfd watched[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0},
+                         {exited, POLLIN, 0}};
     std::string* sinks[2] = {&run.out, &run.err};
-    int open_streams = 2;
-    while (spawned == 0 && open_streams > 0) {
-        poll(streams, 2, -1);
-        for (int i = 0; i < 2; i++) {
-            if (streams[i].fd < 0 || !streams[i].revents)
-                continue;
-            char buffer[4096];
-            ssize_t got = read(streams[i].fd, buffer, sizeof buffer);
-            if (got > 0) {
-                sinks[i]->append(buffer, size_t(got));
-            } else {
-                streams[i].fd = -1;
-                open_streams--;
-            }
+    bool done = spawned != 0;
+    while (!done) {
+        int wait_ms = -1;
+        if (deadline >= 0)
+            wait_ms = int(std::max<int64_t>(0, deadline - now_ms()));
+        if (poll(watched, 3, wait_ms) == 0) {
+            kill(pid, SIGKILL);
+            run.stopped = true;
+            break;
         }
+        done = watched[2].revents != 0;
+        // Once it has exited, what is left in the pipes is read without
+        // waiting for more.
+        bool more = true;
+        while (more) {
+            more = false;
+            for (int i = 0; i < 2; i++) {
+                if (watched[i].fd < 0 || !watched[i].revents)
+                    continue;
+                char buffer[4096];
+                ssize_t got = read(watched[i].fd, buffer, sizeof buffer);
+                if (got > 0)
+                    sinks[i]->append(buffer, size_t(got));
+                else
+                    watched[i].fd = -1;
+            }
+            if (done)
+                more = poll(watched, 2, 0) > 0;
+        }
+        if (exited < 0)  // no pidfd: the end of both streams has to do
+            done = watched[0].fd < 0 && watched[1].fd < 0;
     }
+    if (exited >= 0)
+        close(exited);
     close(out[0]);
     close(err[0]);
     int status = 0;
-    if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+    if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+        !run.stopped)
         run.exit_code = WEXITSTATUS(status);
+    run.elapsed_ms = now_ms() - start;
     return run;
+}
+
+Resume::~Resume()
+{
+    if (pid > 0)
+        kill(pid, SIGCONT);
+}
+
+bool adopt_orphans()
+{
+    return prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+}
+
+std::vector<pid_t> stop_strays(const std::vector<pid_t>& known_children)
+{
+    std::vector<pid_t> running;
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return running;
+    std::vector<pid_t> children;
+    while (dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        long pid = strtol(entry->d_name, &end, 10);
+        pid_t parent = 0;
+        char state = '?';
+        if (*end == '\0' && pid > 0 && read_stat(pid_t(pid), &parent, &state) &&
+            parent == getpid() &&
+            std::find(known_children.begin(), known_children.end(),
+                      pid_t(pid)) == known_children.end()) {
+            children.push_back(pid_t(pid));
+            if (state != 'Z')
+                running.push_back(pid_t(pid));
+        }
+    }
+    closedir(proc);
+    for (pid_t pid : running)
+        kill(pid, SIGKILL);
+    for (pid_t pid : children)
+        waitpid(pid, nullptr, 0);
+    return running;
 }

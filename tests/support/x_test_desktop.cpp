@@ -4,20 +4,21 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-
-extern char** environ;
+#include <vector>
 
 namespace {
 
 constexpr int START_TIMEOUT_MS = 20000;
 constexpr int WAIT_TIMEOUT_MS = 5000;
+constexpr int STOP_TIMEOUT_MS = 3000;
 
 int64_t now_ms()
 {
@@ -27,33 +28,61 @@ int64_t now_ms()
 }
 
 // Starts argv with its output streams on /dev/null, and without
-// close_in_child (-1: none). 0 when it could not be started.
+// close_in_child (-1: none). It gets SIGKILL, which ends a stopped process
+// too, when the thread that started it ends (for a test, its main thread),
+// so that a test killed or halted before it stops its desktop leaves none
+// behind. 0 when it could not be started.
 pid_t spawn_quietly(const char* const* argv, int close_in_child)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (close_in_child >= 0)
-        posix_spawn_file_actions_addclose(&actions, close_in_child);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr,
-                     const_cast<char* const*>(argv), environ) != 0)
-        pid = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    int exec_failed[2];  // close-on-exec: at exec, the parent reads nothing
+    if (pipe2(exec_failed, O_CLOEXEC) != 0)
+        return 0;
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls until the exec.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        if (close_in_child >= 0)
+            close(close_in_child);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execvp(argv[0], const_cast<char* const*>(argv));
+        char failed = 1;
+        ssize_t ignored = write(exec_failed[1], &failed, 1);
+        (void)ignored;
+        _exit(127);
+    }
+    close(exec_failed[1]);
+    char failed = 0;
+    bool started = pid > 0 && read(exec_failed[0], &failed, 1) == 0;
+    close(exec_failed[0]);
+    if (pid > 0 && !started)
+        waitpid(pid, nullptr, 0);
+    return started ? pid : 0;
 }
 
+// SIGTERM, and SIGKILL when that has not ended it in time: openbox has been
+// seen to sleep on through a SIGTERM after a busy test.
 void stop_process(pid_t pid)
 {
     if (pid <= 0)
         return;
+    int exited = int(syscall(SYS_pidfd_open, pid, 0));
     kill(pid, SIGTERM);
+    if (exited >= 0) {
+        pollfd gone{exited, POLLIN, 0};
+        if (poll(&gone, 1, STOP_TIMEOUT_MS) != 1)
+            kill(pid, SIGKILL);
+        close(exited);
+    }
     waitpid(pid, nullptr, 0);
 }
 
 // Xvfb writes the display number to the -displayfd pipe once it is ready.
-bool start_xvfb(TestDesktop* desktop, const char* authority_file)
+bool start_xvfb(TestDesktop* desktop, const TestDesktopOptions& options)
 {
     int ready[2];
     if (pipe(ready) != 0)
@@ -61,14 +90,17 @@ bool start_xvfb(TestDesktop* desktop, const char* authority_file)
     std::string fd = std::to_string(ready[1]);
     // -noreset: the server would otherwise reset, refusing connections for
     // a moment, whenever its last client leaves.
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp",
-                          "-noreset", "-screen", "0", "800x600x24", nullptr,
-                          nullptr, nullptr};
-    if (authority_file) {
-        argv[9] = "-auth";
-        argv[10] = authority_file;
+    std::vector<const char*> argv = {"Xvfb", "-displayfd", fd.c_str(),
+                                     "-noreset", "-screen", "0", "800x600x24"};
+    if (options.listen_tcp) {
+        argv.insert(argv.end(), {"-listen", "tcp"});
+    } else {
+        argv.insert(argv.end(), {"-nolisten", "tcp"});
     }
-    desktop->xvfb = spawn_quietly(argv, ready[0]);
+    if (options.authority_file)
+        argv.insert(argv.end(), {"-auth", options.authority_file});
+    argv.push_back(nullptr);
+    desktop->xvfb = spawn_quietly(argv.data(), ready[0]);
     close(ready[1]);
 
     std::string number;
@@ -91,29 +123,61 @@ bool start_xvfb(TestDesktop* desktop, const char* authority_file)
 }
 
 const char READY_PROPERTY[] = "_KOVA_TEST_READY";
+const char WM_STATE[] = "WM_STATE";
 
-xcb_atom_t ready_atom(XClient* client)
+xcb_atom_t intern(XClient* client, const char* name)
 {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
         client->connection,
-        xcb_intern_atom(client->connection, 0, sizeof READY_PROPERTY - 1,
-                        READY_PROPERTY),
+        xcb_intern_atom(client->connection, 0, uint16_t(strlen(name)), name),
         nullptr);
     xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(reply);
     return atom;
 }
 
-bool root_has_property(XClient* client, xcb_atom_t property)
+bool has_property(XClient* client, xcb_window_t window, xcb_atom_t property)
 {
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
         client->connection,
-        xcb_get_property(client->connection, 0, client->root, property,
+        xcb_get_property(client->connection, 0, window, property,
                          XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
         nullptr);
     bool present = reply && reply->type != XCB_ATOM_NONE;
     free(reply);
     return present;
+}
+
+bool is_viewable(XClient* client, xcb_window_t window)
+{
+    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+        client->connection,
+        xcb_get_window_attributes(client->connection, window), nullptr);
+    bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(reply);
+    return viewable;
+}
+
+// A window manager may take the root's SubstructureRedirect well before it
+// has looked at the windows already there, so readiness is a window of its
+// own being managed: mapped before or after it started, the probe gets
+// WM_STATE once the window manager handles windows.
+bool await_managing(XClient* client, int timeout_ms)
+{
+    xcb_atom_t wm_state = intern(client, WM_STATE);
+    xcb_window_t probe = xcb_generate_id(client->connection);
+    uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(client->connection, XCB_COPY_FROM_PARENT, probe,
+                      client->root, 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_EVENT_MASK, &mask);
+    xcb_map_window(client->connection, probe);
+    bool managing = wm_state != XCB_ATOM_NONE &&
+        x_wait(client, timeout_ms,
+               [&] { return has_property(client, probe, wm_state); });
+    xcb_destroy_window(client->connection, probe);
+    x_round_trip(client);
+    return managing;
 }
 
 xcb_get_property_reply_t* get_property(XClient* client, xcb_window_t window,
@@ -136,12 +200,14 @@ void set_string(XClient* client, xcb_window_t window, xcb_atom_t property,
 
 const char* const OPENBOX[] = {"openbox", "--sm-disable", "--startup",
                                KOVA_TEST_X_PATH " ready", nullptr};
+const char* const TWM[] = {"twm", "-f", KOVA_TWMRC_PATH, nullptr};
 
 bool test_desktop_start(TestDesktop* desktop, const char* const* window_manager,
-                        const char* authority_file)
+                        TestDesktopOptions options)
 {
     *desktop = {};
-    if (!start_xvfb(desktop, authority_file)) {
+    unsetenv("WINDOWID");
+    if (!start_xvfb(desktop, options)) {
         test_desktop_stop(desktop);
         return false;
     }
@@ -150,11 +216,15 @@ bool test_desktop_start(TestDesktop* desktop, const char* const* window_manager,
         test_desktop_stop(desktop);
         return false;
     }
-    xcb_atom_t ready = ready_atom(&client);
+    xcb_atom_t ready = intern(&client, READY_PROPERTY);
     desktop->window_manager = spawn_quietly(window_manager, -1);
-    bool started = desktop->window_manager > 0 &&
-        x_wait(&client, START_TIMEOUT_MS,
-               [&] { return root_has_property(&client, ready); });
+    bool started = desktop->window_manager > 0;
+    if (started && options.ready == READY_MARKED)
+        started = x_wait(&client, START_TIMEOUT_MS, [&] {
+            return has_property(&client, client.root, ready);
+        });
+    if (started && options.ready == READY_MANAGING)
+        started = await_managing(&client, START_TIMEOUT_MS);
     x_client_close(&client);
     if (!started)
         test_desktop_stop(desktop);
@@ -163,7 +233,7 @@ bool test_desktop_start(TestDesktop* desktop, const char* const* window_manager,
 
 bool x_mark_ready(XClient* client)
 {
-    xcb_atom_t ready = ready_atom(client);
+    xcb_atom_t ready = intern(client, READY_PROPERTY);
     if (ready == XCB_ATOM_NONE)
         return false;
     uint32_t one = 1;
@@ -305,9 +375,18 @@ xcb_window_t x_window_create(XClient* client, const std::string& title,
     if (traits.client_machine)
         set_string(client, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING,
                    traits.client_machine);
+    xcb_atom_t states[2];
+    uint32_t state_count = 0;
     if (traits.skip_taskbar)
-        xcb_ewmh_set_wm_state(&client->ewmh, window, 1,
-                              &client->ewmh._NET_WM_STATE_SKIP_TASKBAR);
+        states[state_count++] = client->ewmh._NET_WM_STATE_SKIP_TASKBAR;
+    if (traits.modal)
+        states[state_count++] = client->ewmh._NET_WM_STATE_MODAL;
+    if (state_count > 0)
+        xcb_ewmh_set_wm_state(&client->ewmh, window, state_count, states);
+    if (traits.transient_for != XCB_WINDOW_NONE)
+        xcb_change_property(client->connection, XCB_PROP_MODE_REPLACE, window,
+                            XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                            &traits.transient_for);
     xcb_map_window(client->connection, window);
     // Listed is not done: the window manager may still be focusing it.
     if (!x_wait(client, WAIT_TIMEOUT_MS,
@@ -377,11 +456,16 @@ static xcb_timestamp_t x_server_time(XClient* client)
     return time;
 }
 
-bool x_activate(XClient* client, xcb_window_t window)
+void x_request_activation(XClient* client, xcb_window_t window)
 {
     xcb_ewmh_request_change_active_window(&client->ewmh, client->screen, window,
                                           XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
                                           x_server_time(client), XCB_WINDOW_NONE);
+}
+
+bool x_activate(XClient* client, xcb_window_t window)
+{
+    x_request_activation(client, window);
     return x_wait(client, WAIT_TIMEOUT_MS,
                   [&] { return x_active_window(client) == window; }) &&
         x_settled_active_window(client) == window;
@@ -442,4 +526,98 @@ std::string x_window_title(XClient* client, xcb_window_t window)
                      size_t(xcb_get_property_value_length(reply)));
     free(reply);
     return title;
+}
+
+xcb_window_t x_child_window_create(XClient* client, xcb_window_t parent)
+{
+    xcb_window_t window = xcb_generate_id(client->connection);
+    xcb_create_window(client->connection, XCB_COPY_FROM_PARENT, window, parent,
+                      0, 0, 50, 50, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(client->connection, window);
+    x_round_trip(client);
+    return window;
+}
+
+xcb_window_t x_toplevel_create(XClient* client, const std::string& title,
+                               ToplevelTraits traits)
+{
+    xcb_window_t window = xcb_generate_id(client->connection);
+    uint32_t values[] = {traits.override_redirect ? 1u : 0u,
+                         XCB_EVENT_MASK_PROPERTY_CHANGE |
+                             XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(client->connection, XCB_COPY_FROM_PARENT, window,
+                      client->root, 10, 10, 200, 100, 1,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    set_string(client, window, client->ewmh._NET_WM_NAME,
+               client->ewmh.UTF8_STRING, title);
+    set_string(client, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, title);
+    if (traits.unmapped) {
+        x_round_trip(client);
+        return window;
+    }
+    xcb_map_window(client->connection, window);
+    if (traits.override_redirect || !traits.managed) {
+        // Not redirected: the server maps it before it answers.
+        x_round_trip(client);
+        return is_viewable(client, window) ? window : xcb_window_t(XCB_WINDOW_NONE);
+    }
+    xcb_atom_t wm_state = intern(client, WM_STATE);
+    bool managed = x_wait(client, WAIT_TIMEOUT_MS, [&] {
+        return has_property(client, window, wm_state) &&
+            is_viewable(client, window);
+    });
+    return managed ? window : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+void x_round_trip(XClient* client)
+{
+    free(xcb_get_input_focus_reply(
+        client->connection, xcb_get_input_focus(client->connection), nullptr));
+}
+
+xcb_window_t x_parent(XClient* client, xcb_window_t window)
+{
+    xcb_query_tree_reply_t* reply = xcb_query_tree_reply(
+        client->connection, xcb_query_tree(client->connection, window), nullptr);
+    xcb_window_t parent = reply ? reply->parent : xcb_window_t(XCB_WINDOW_NONE);
+    free(reply);
+    return parent;
+}
+
+xcb_window_t x_input_focus(XClient* client)
+{
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(
+        client->connection, xcb_get_input_focus(client->connection), nullptr);
+    xcb_window_t focus = reply ? reply->focus : xcb_window_t(XCB_WINDOW_NONE);
+    free(reply);
+    return focus;
+}
+
+bool x_set_input_focus(XClient* client, xcb_window_t window)
+{
+    xcb_set_input_focus(client->connection, XCB_INPUT_FOCUS_POINTER_ROOT,
+                        window, XCB_CURRENT_TIME);
+    return x_input_focus(client) == window;
+}
+
+std::string x_authority_entry(uint16_t family, const std::string& address,
+                              const std::string& number,
+                              const std::string& cookie)
+{
+    auto counted = [](const std::string& text) {
+        return std::string(1, char(text.size() >> 8)) +
+            char(text.size() & 0xFF) + text;
+    };
+    return std::string(1, char(family >> 8)) + char(family & 0xFF) +
+        counted(address) + counted(number) + counted("MIT-MAGIC-COOKIE-1") +
+        counted(cookie);
+}
+
+std::string x_host_name()
+{
+    char name[256] = {};
+    gethostname(name, sizeof name - 1);
+    return name;
 }

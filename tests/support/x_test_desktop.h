@@ -18,18 +18,37 @@ struct TestDesktop {
     std::string display;  // ":N"; also set as DISPLAY in this process
 };
 
+// How test_desktop_start tells that the window manager manages windows.
+enum DesktopReady {
+    // Its command line runs x_mark_ready (kova-test-x ready) once it does:
+    // openbox --startup, an i3 exec line. A window manager may set its EWMH
+    // properties, and drop map requests, well before it manages windows.
+    READY_MARKED,
+    // A probe window mapped by the test desktop gets WM_STATE from it: for
+    // window managers without a start-up hook, such as twm.
+    READY_MANAGING,
+};
+
+struct TestDesktopOptions {
+    const char* authority_file = nullptr;  // Xvfb -auth: only clients with its cookies
+    bool listen_tcp = false;               // also on TCP port 6000+N
+    DesktopReady ready = READY_MARKED;
+};
+
 // Starts Xvfb on a free display (it tells the number once it accepts
 // connections), then the window manager with the argv given, and returns
-// once the root window holds _KOVA_TEST_READY. A window manager may set its
-// EWMH properties, and drop map requests, well before it manages windows, so
-// its command line must run x_mark_ready (kova-test-x ready) once it does:
-// openbox --startup, an i3 exec line. false when either fails. With
-// authority_file, Xvfb admits only clients that bring one of its cookies.
+// once it is ready by options.ready. Sets DISPLAY to the new display and
+// drops WINDOWID, which names a window of another display. false when
+// either fails.
 bool test_desktop_start(TestDesktop* desktop, const char* const* window_manager,
-                        const char* authority_file = nullptr);
+                        TestDesktopOptions options = {});
 
 // openbox, marking the desktop ready from its start-up hook.
 extern const char* const OPENBOX[];
+// twm, an ICCCM window manager without EWMH that reparents its clients
+// into frames, with a configuration that places windows without asking.
+// Ready by READY_MANAGING.
+extern const char* const TWM[];
 void test_desktop_stop(TestDesktop* desktop);
 
 struct XClient {
@@ -64,10 +83,12 @@ bool x_is_managed(XClient* client, xcb_window_t window);
 bool x_is_hidden(XClient* client, xcb_window_t window);
 
 struct WindowTraits {
-    uint32_t pid;             // _NET_WM_PID, unless 0
-    xcb_atom_t window_type;   // _NET_WM_WINDOW_TYPE, unless XCB_ATOM_NONE
-    bool skip_taskbar;        // _NET_WM_STATE_SKIP_TASKBAR
-    const char* client_machine;  // WM_CLIENT_MACHINE, unless nullptr
+    uint32_t pid = 0;                            // _NET_WM_PID, unless 0
+    xcb_atom_t window_type = XCB_ATOM_NONE;      // _NET_WM_WINDOW_TYPE, unless none
+    bool skip_taskbar = false;                   // _NET_WM_STATE_SKIP_TASKBAR
+    const char* client_machine = nullptr;        // WM_CLIENT_MACHINE, unless nullptr
+    xcb_window_t transient_for = XCB_WINDOW_NONE;  // WM_TRANSIENT_FOR, unless none
+    bool modal = false;                          // _NET_WM_STATE_MODAL
 };
 
 // A top-level window with that title in _NET_WM_NAME and WM_NAME. Returns
@@ -76,6 +97,10 @@ xcb_window_t x_window_create(XClient* client, const std::string& title,
                              WindowTraits traits = {});
 void x_window_destroy(XClient* client, xcb_window_t window);
 
+// Asks the window manager, as a pager does, to activate window; does not
+// wait for it.
+void x_request_activation(XClient* client, xcb_window_t window);
+
 // Requests through the window manager, each waited for; false on time-out.
 bool x_activate(XClient* client, xcb_window_t window);
 bool x_minimize(XClient* client, xcb_window_t window);
@@ -83,3 +108,43 @@ bool x_move_to_desktop(XClient* client, xcb_window_t window, uint32_t desktop);
 bool x_switch_desktop(XClient* client, uint32_t desktop);
 
 std::string x_window_title(XClient* client, xcb_window_t window);
+
+// A mapped child window inside parent, as a terminal's drawing area is
+// inside its top-level window; returns after a round trip.
+xcb_window_t x_child_window_create(XClient* client, xcb_window_t parent);
+
+struct ToplevelTraits {
+    bool unmapped = false;           // created but never mapped
+    bool override_redirect = false;  // as menus and tooltips are
+    bool managed = false;            // a window manager runs: wait for its WM_STATE
+};
+
+// A top-level window with that title in _NET_WM_NAME and WM_NAME, for
+// desktops without an EWMH window manager. Returns once it is viewable and,
+// when traits.managed, the window manager set its WM_STATE; an unmapped or
+// override-redirect window after a round trip. XCB_WINDOW_NONE on time-out.
+xcb_window_t x_toplevel_create(XClient* client, const std::string& title,
+                               ToplevelTraits traits = {});
+
+// A round trip to the server: every request before it has been done.
+void x_round_trip(XClient* client);
+
+// The parent window by QueryTree: the frame of a reparenting window
+// manager's client. XCB_WINDOW_NONE on failure.
+xcb_window_t x_parent(XClient* client, xcb_window_t window);
+
+// The input focus window by GetInputFocus; XCB_WINDOW_NONE on failure.
+xcb_window_t x_input_focus(XClient* client);
+// Sets the input focus to window (revert to PointerRoot) and waits for the
+// server to have done so.
+bool x_set_input_focus(XClient* client, xcb_window_t window);
+
+// An X authority file's entry: family, address, display number, and an
+// MIT-MAGIC-COOKIE-1 with that cookie, all counted and big-endian.
+std::string x_authority_entry(uint16_t family, const std::string& address,
+                              const std::string& number,
+                              const std::string& cookie);
+constexpr uint16_t X_FAMILY_LOCAL = 256;
+constexpr uint16_t X_FAMILY_WILD = 65535;
+// gethostname: the address of this host's family Local entries.
+std::string x_host_name();

@@ -1,0 +1,197 @@
+// kova on desktops without an EWMH window manager: Xvfb alone, where kova
+// sets the input focus itself, and twm, which reparents its clients into
+// frames and marks them with WM_STATE. The Window List is then the root's
+// viewable, not override-redirect windows with a title, bottom to top, and
+// a switch shows in GetInputFocus read by a client of the test's own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/x_test_desktop.h"
+
+const char* const NO_WINDOW_MANAGER[] = {KOVA_TEST_X_PATH, "ready", nullptr};
+
+// The desktops, named outside any namespace for the test names ctest shows.
+struct BareX {
+    static constexpr const char* const* WINDOW_MANAGER = NO_WINDOW_MANAGER;
+    static constexpr DesktopReady READY = READY_MARKED;
+    static constexpr bool MANAGED = false;
+};
+
+struct Twm {
+    static constexpr const char* const* WINDOW_MANAGER = TWM;
+    static constexpr DesktopReady READY = READY_MANAGING;
+    static constexpr bool MANAGED = true;
+};
+
+namespace {
+
+ProgramRun kova(std::vector<std::string> words)
+{
+    words.insert(words.begin(), KOVA_PATH);
+    return run_program(words);
+}
+
+// One desktop per window manager: each type is a suite of its own.
+template <class Desktop>
+class IcccmDesktop : public testing::Test {
+protected:
+    static inline TestDesktop desktop{};
+    static inline bool started = false;
+
+    static void SetUpTestSuite()
+    {
+        started = test_desktop_start(&desktop, Desktop::WINDOW_MANAGER,
+                                     {.ready = Desktop::READY});
+    }
+    static void TearDownTestSuite() { test_desktop_stop(&desktop); }
+
+    XClient x{};
+    xcb_window_t mail_inbox = XCB_WINDOW_NONE;
+    xcb_window_t mail_drafts = XCB_WINDOW_NONE;
+    xcb_window_t editor = XCB_WINDOW_NONE;
+    std::vector<xcb_window_t> made;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(started) << "the desktop did not start";
+        ASSERT_TRUE(x_client_open(&x));
+        // twm gives the focus to the window under the pointer: keep the
+        // pointer in a corner no window reaches.
+        xcb_warp_pointer(x.connection, XCB_WINDOW_NONE, x.root, 0, 0, 0, 0,
+                         799, 599);
+        mail_inbox = make("Mail - Inbox");
+        mail_drafts = make("Mail - Drafts");
+        editor = make("Editor - notes.txt");
+        make("Hidden - unmapped", {.unmapped = true});
+        make("Popup - menu", {.override_redirect = true});
+        ASSERT_TRUE(x_set_input_focus(&x, editor));
+    }
+
+    void TearDown() override
+    {
+        for (xcb_window_t window : made)
+            xcb_destroy_window(x.connection, window);
+        x_client_close(&x);
+    }
+
+    xcb_window_t make(const std::string& title, ToplevelTraits traits = {})
+    {
+        traits.managed = Desktop::MANAGED && !traits.unmapped &&
+            !traits.override_redirect;
+        xcb_window_t window = x_toplevel_create(&x, title, traits);
+        EXPECT_NE(window, XCB_WINDOW_NONE) << title;
+        // twm keeps its clients inside frames; nothing else moves a window.
+        if (window != XCB_WINDOW_NONE) {
+            EXPECT_EQ(x_parent(&x, window) != x.root, traits.managed) << title;
+        }
+        made.push_back(window);
+        return window;
+    }
+};
+
+using Desktops = testing::Types<BareX, Twm>;
+TYPED_TEST_SUITE(IcccmDesktop, Desktops);
+
+// Fresh windows are stacked as they were made: the Inbox lowest.
+TYPED_TEST(IcccmDesktop, FirstMatchIsTheLowestWindow)
+{
+    EXPECT_EQ(kova({"mail*"}).exit_code, 0);
+    EXPECT_EQ(x_input_focus(&this->x), this->mail_inbox);
+}
+
+TYPED_TEST(IcccmDesktop, SwitchCheckAndUnlistedWindows)
+{
+    const xcb_window_t unchanged = this->editor;
+    struct {
+        const char* pattern;
+        const char* option;
+        int expected;
+        xcb_window_t focus;
+    } rows[] = {
+        // a switch moves the input focus
+        {"*drafts", nullptr, 0, this->mail_drafts},
+        {"MAIL - INBOX", nullptr, 0, this->mail_inbox},
+        // a check leaves it
+        {"mail*", "/r", 1, unchanged},
+        {"*notes.txt", "/r", 1, unchanged},
+        // no match
+        {"news*", nullptr, 2, unchanged},
+        {"news*", "/r", 2, unchanged},
+        // an unmapped window and an override-redirect one are not listed
+        {"hidden*", nullptr, 2, unchanged},
+        {"hidden*", "/r", 2, unchanged},
+        {"popup*", nullptr, 2, unchanged},
+        {"popup*", "/r", 2, unchanged},
+    };
+    for (const auto& row : rows) {
+        std::string shown = std::string(row.pattern) + " " +
+            (row.option ? row.option : "");
+        ASSERT_TRUE(x_set_input_focus(&this->x, this->editor)) << shown;
+        std::vector<std::string> words = {row.pattern};
+        if (row.option)
+            words.push_back(row.option);
+        EXPECT_EQ(kova(words).exit_code, row.expected) << shown;
+        EXPECT_EQ(x_input_focus(&this->x), row.focus) << shown;
+    }
+}
+
+// The test plays a minimal EWMH window manager on Xvfb alone: a check
+// window naming itself, named from the root too, and a _NET_CLIENT_LIST
+// whose first entry is a window already destroyed, as a list read between
+// a client's exit and the window manager's update is. Its live entry is
+// unmapped, as a minimized client may be, so only that list offers it.
+class PlayedWindowManager : public testing::Test {
+protected:
+    static inline TestDesktop desktop{};
+    static inline bool started = false;
+
+    static void SetUpTestSuite()
+    {
+        started = test_desktop_start(&desktop, NO_WINDOW_MANAGER);
+    }
+    static void TearDownTestSuite() { test_desktop_stop(&desktop); }
+
+    XClient x{};
+    xcb_window_t check = XCB_WINDOW_NONE;
+    xcb_window_t probe = XCB_WINDOW_NONE;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(started) << "Xvfb did not start";
+        ASSERT_TRUE(x_client_open(&x));
+        check = x_toplevel_create(&x, "Check", {.unmapped = true});
+        xcb_ewmh_set_supporting_wm_check(&x.ewmh, check, check);
+        xcb_ewmh_set_supporting_wm_check(&x.ewmh, x.root, check);
+        xcb_window_t gone = x_toplevel_create(&x, "Gone");
+        xcb_destroy_window(x.connection, gone);
+        probe = x_toplevel_create(&x, "Probe", {.unmapped = true});
+        ASSERT_NE(probe, XCB_WINDOW_NONE);
+        xcb_window_t list[] = {gone, probe};
+        xcb_ewmh_set_client_list(&x.ewmh, x.screen, 2, list);
+        x_round_trip(&x);
+    }
+
+    void TearDown() override
+    {
+        xcb_delete_property(x.connection, x.root, x.ewmh._NET_CLIENT_LIST);
+        xcb_delete_property(x.connection, x.root, x.ewmh._NET_SUPPORTING_WM_CHECK);
+        xcb_destroy_window(x.connection, probe);
+        xcb_destroy_window(x.connection, check);
+        x_client_close(&x);
+    }
+};
+
+TEST_F(PlayedWindowManager, ADestroyedWindowInTheClientListIsSkipped)
+{
+    struct {
+        const char* pattern;
+        int expected;
+    } rows[] = {{"probe", 1}, {"gone", 2}, {"news*", 2}};
+    for (const auto& row : rows)
+        EXPECT_EQ(kova({row.pattern, "/r"}).exit_code, row.expected) << row.pattern;
+}
+
+}  // namespace

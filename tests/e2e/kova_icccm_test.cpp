@@ -194,4 +194,25 @@ TEST_F(PlayedWindowManager, ADestroyedWindowInTheClientListIsSkipped)
         EXPECT_EQ(kova({row.pattern, "/r"}).exit_code, row.expected) << row.pattern;
 }
 
+// A window manager that went away may leave its check window named on the
+// root; once that window no longer names itself, its client list is stale
+// and the desktop is read as one without a window manager.
+TEST_F(PlayedWindowManager, AStaleCheckWindowIsPassedOver)
+{
+    xcb_destroy_window(x.connection, check);
+    check = XCB_WINDOW_NONE;
+    xcb_window_t shown = x_toplevel_create(&x, "Shown - mapped");
+    ASSERT_NE(shown, XCB_WINDOW_NONE);
+    x_round_trip(&x);
+    struct {
+        const char* pattern;
+        int expected;
+    } rows[] = {{"shown*", 1}, {"probe", 2}};
+    for (const auto& row : rows)
+        EXPECT_EQ(kova({row.pattern, "/r"}).exit_code, row.expected) << row.pattern;
+    EXPECT_EQ(kova({"shown*"}).exit_code, 0);
+    EXPECT_EQ(x_input_focus(&x), shown);
+    xcb_destroy_window(x.connection, shown);
+}
+
 }  // namespace

@@ -8,9 +8,10 @@
 #include "platform/switch_list.h"
 
 struct DesktopBackend {
-    // The backend's per-request state, or nullptr when its desktop cannot
-    // be reached. Every wait of the request ends by deadline_ms, on the
-    // monotonic clock of monotonic_ms().
+    // The backend's per-request state, or nullptr when this session is not
+    // its desktop (its variables are unset, or what they name does not
+    // answer as that desktop) or it cannot be reached. Every wait of the
+    // request ends by deadline_ms, on the monotonic clock of monotonic_ms().
     void* (*open)(int64_t deadline_ms);
     // The number of Window List entries now. The first call reads the list;
     // copy answers from the same read.
@@ -25,6 +26,9 @@ struct DesktopBackend {
     void (*close)(void* state);
 };
 
-// The backend of the desktop this process runs in, chosen from the
-// session's variables; nullptr when there is none.
-const DesktopBackend* desktop_backend_choose();
+constexpr uint32_t DESKTOP_BACKENDS_MAX = 8;
+
+// The backends that may serve this process's session, most specific first,
+// at most room of them: the session opens each in turn until one accepts.
+uint32_t desktop_backends_for_session(const DesktopBackend** backends,
+                                      uint32_t room);

@@ -1,14 +1,24 @@
-// Which desktop backend serves this process: chosen from the session's
-// variables, afresh for each request.
-#include <cstdlib>
-
+// Which desktop backends may serve this process, in the order they are
+// tried for each request. Each backend's open decides from the session's
+// own variables whether the session is its desktop.
 #include "platform/desktop_backend.h"
 #include "platform/x11/x11_backend.h"
 
-const DesktopBackend* desktop_backend_choose()
+namespace {
+
+// most specific first
+const DesktopBackend* const BACKENDS[] = {
+    &X11_BACKEND,
+};
+
+}  // namespace
+
+uint32_t desktop_backends_for_session(const DesktopBackend** backends,
+                                      uint32_t room)
 {
-    const char* display = getenv("DISPLAY");
-    if (display && *display)
-        return &X11_BACKEND;
-    return nullptr;
+    uint32_t count = 0;
+    for (const DesktopBackend* backend : BACKENDS)
+        if (count < room)
+            backends[count++] = backend;
+    return count;
 }

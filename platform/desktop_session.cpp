@@ -43,11 +43,14 @@ const DesktopBackend* desktop_call_open(bool* one_call)
         // A desktop that could not be opened is not tried again within the
         // request: each try may cost the whole bound.
         session.state = SESSION_FAILED;
-        session.backend = desktop_backend_choose();
-        if (session.backend) {
-            session.backend_state = session.backend->open(session.deadline_ms);
-            if (session.backend_state)
+        const DesktopBackend* backends[DESKTOP_BACKENDS_MAX];
+        uint32_t count = desktop_backends_for_session(backends, DESKTOP_BACKENDS_MAX);
+        for (uint32_t i = 0; i < count && session.state != SESSION_OPEN; i++) {
+            session.backend_state = backends[i]->open(session.deadline_ms);
+            if (session.backend_state) {
+                session.backend = backends[i];
                 session.state = SESSION_OPEN;
+            }
         }
     }
     return session.state == SESSION_OPEN ? session.backend : nullptr;

@@ -128,9 +128,13 @@ const DesktopBackend DOUBLE_BACKEND = {
 
 }  // namespace
 
-const DesktopBackend* desktop_backend_choose()
+uint32_t desktop_backends_for_session(const DesktopBackend** backends,
+                                      uint32_t room)
 {
-    return &DOUBLE_BACKEND;
+    if (room == 0)
+        return 0;
+    backends[0] = &DOUBLE_BACKEND;
+    return 1;
 }
 
 uint32_t DosGetInfoBlocks(TIB** pptib, PIB** pppib)

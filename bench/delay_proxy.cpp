@@ -230,8 +230,27 @@ int listen_on(int port)
 
 }  // namespace
 
-bool delay_proxy_start(DelayProxy* proxy, const char* server_path, int first,
-                       int last)
+namespace {
+
+int listen_at(const char* path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (strlen(path) >= sizeof address.sun_path)
+        return -1;
+    memcpy(address.sun_path, path, strlen(path));
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(fd, 16) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool set_server(DelayProxy* proxy, const char* server_path)
 {
     proxy->listener = -1;
     proxy->display = -1;
@@ -240,15 +259,16 @@ bool delay_proxy_start(DelayProxy* proxy, const char* server_path, int first,
         return false;
     memset(proxy->server_path, 0, sizeof proxy->server_path);
     memcpy(proxy->server_path, server_path, strlen(server_path));
-    for (int m = first; m <= last && proxy->listener < 0; m++) {
-        proxy->listener = listen_on(6000 + m);
-        proxy->display = m;
-    }
-    if (proxy->listener < 0)
-        return false;
+    return true;
+}
+
+// Starts the thread over proxy->listener; closes it when that fails.
+bool start_serving(DelayProxy* proxy)
+{
     int wake[2];
     if (pipe2(wake, O_CLOEXEC) != 0) {
         close(proxy->listener);
+        proxy->listener = -1;
         return false;
     }
     proxy->wake_read = wake[0];
@@ -266,6 +286,29 @@ bool delay_proxy_start(DelayProxy* proxy, const char* server_path, int first,
         proxy->listener = -1;
     }
     return started;
+}
+
+}  // namespace
+
+bool delay_proxy_start(DelayProxy* proxy, const char* server_path, int first,
+                       int last)
+{
+    if (!set_server(proxy, server_path))
+        return false;
+    for (int m = first; m <= last && proxy->listener < 0; m++) {
+        proxy->listener = listen_on(6000 + m);
+        proxy->display = m;
+    }
+    return proxy->listener >= 0 && start_serving(proxy);
+}
+
+bool delay_proxy_start_at(DelayProxy* proxy, const char* server_path,
+                          const char* listen_path)
+{
+    if (!set_server(proxy, server_path))
+        return false;
+    proxy->listener = listen_at(listen_path);
+    return proxy->listener >= 0 && start_serving(proxy);
 }
 
 void delay_proxy_set_delay(DelayProxy* proxy, int delay_us)

@@ -25,6 +25,11 @@ struct DelayProxy {
 bool delay_proxy_start(DelayProxy* proxy, const char* server_path, int first,
                        int last);
 
+// The same on a unix socket at listen_path (which must not exist yet), as a
+// compositor's or IPC socket is reached; the caller removes it after stop.
+bool delay_proxy_start_at(DelayProxy* proxy, const char* server_path,
+                          const char* listen_path);
+
 // Chunks read from now on are held delay_us microseconds.
 void delay_proxy_set_delay(DelayProxy* proxy, int delay_us);
 

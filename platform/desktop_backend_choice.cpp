@@ -2,12 +2,14 @@
 // tried for each request. Each backend's open decides from the session's
 // own variables whether the session is its desktop.
 #include "platform/desktop_backend.h"
+#include "platform/wlr/wlr_backend.h"
 #include "platform/x11/x11_backend.h"
 
 namespace {
 
 // most specific first
 const DesktopBackend* const BACKENDS[] = {
+    &WLR_BACKEND,
     &X11_BACKEND,
 };
 

@@ -1,0 +1,65 @@
+// The wlroots backend's operations over one WlrSession per request.
+#include "platform/wlr/wlr_backend.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/wlr/wlr_session.h"
+#include "platform/wlr/wlr_switch.h"
+#include "platform/wlr/wlr_toplevels.h"
+
+namespace {
+
+void* wlr_open(int64_t deadline_ms)
+{
+    auto* session = static_cast<WlrSession*>(malloc(sizeof(WlrSession)));
+    if (session && !wlr_session_open(session, deadline_ms)) {
+        free(session);
+        return nullptr;
+    }
+    return session;
+}
+
+void wlr_close(void* state)
+{
+    auto* session = static_cast<WlrSession*>(state);
+    wlr_session_close(session);
+    free(session);
+}
+
+uint32_t wlr_count(void* state)
+{
+    auto* session = static_cast<WlrSession*>(state);
+    return wlr_entries_read(session) ? session->entry_count : 0;
+}
+
+uint32_t wlr_copy(void* state, SWENTRY* entries, uint32_t room)
+{
+    auto* session = static_cast<WlrSession*>(state);
+    if (!wlr_entries_read(session))
+        return 0;
+    uint32_t count = session->entry_count < room ? session->entry_count : room;
+    memcpy(entries, session->entries, size_t(count) * sizeof(SWENTRY));
+    return count;
+}
+
+// The protocol names no process, so kova's own window cannot be found by
+// its pid; a window handle is one of this request's list.
+HSWITCH wlr_own_handle(void* state, HWND hwnd, PID)
+{
+    auto* session = static_cast<WlrSession*>(state);
+    if (hwnd == NULLHANDLE)
+        return 0;
+    return wlr_listed(session, hwnd) ? hwnd : 0;
+}
+
+uint32_t wlr_switch(void* state, HSWITCH hswitch)
+{
+    return wlr_switch_to(static_cast<WlrSession*>(state), hswitch);
+}
+
+}  // namespace
+
+const DesktopBackend WLR_BACKEND = {
+    wlr_open, wlr_count, wlr_copy, wlr_own_handle, wlr_switch, wlr_close,
+};

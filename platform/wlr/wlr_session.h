@@ -1,0 +1,60 @@
+// One Wayland connection for one request: opened by the request's first
+// desktop call, shared by the calls after it, closed with the request,
+// with every toplevel handle the request was given.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/switch_list.h"
+#include "platform/wlr/wlr_toplevel_list.h"
+
+struct wl_display;
+struct wl_registry;
+struct wl_seat;
+struct zwlr_foreign_toplevel_manager_v1;
+
+struct WlrSession {
+    wl_display* display;
+    wl_registry* registry;
+    wl_seat* seat;  // nullptr when the compositor offers none
+    zwlr_foreign_toplevel_manager_v1* manager;
+    bool manager_finished;  // the compositor destroyed the manager
+    int64_t deadline_ms;
+
+    // The registry's offers, as its first round trip heard them; 0 none.
+    uint32_t manager_name, manager_version;
+    uint32_t seat_name;
+
+    // Every handle the manager gave, in the order it announced them (the
+    // switch's wait may hear more); each record is allocated on its own,
+    // so that a handle's listener keeps its record while this grows.
+    WlrToplevel** announced;
+    uint32_t announced_count;
+    uint32_t announced_room;
+    bool out_of_memory;  // a handle was destroyed unrecorded
+
+    // The Window List, built once: listed[handle - 1] is each entry's toplevel.
+    WlrToplevel** listed;
+    SWENTRY* entries;
+    uint32_t entry_count;
+    bool entries_read;
+};
+
+// Connects to the compositor that WAYLAND_DISPLAY names and binds its
+// foreign-toplevel manager and first seat, every wait ending by
+// deadline_ms. false, with nothing left open, when there is no such
+// compositor, it offers no manager or it does not answer in time.
+bool wlr_session_open(WlrSession* session, int64_t deadline_ms);
+void wlr_session_close(WlrSession* session);
+
+// Dispatches events until until(subject) holds; false when the connection
+// fails or deadline_ms passes first. Never blocks past the deadline: the
+// socket is polled for the time left, and a compositor that stops reading
+// holds back only our writes.
+bool wlr_dispatch_until(WlrSession* session, int64_t deadline_ms,
+                        bool (*until)(const void* subject), const void* subject);
+
+// A round trip of our own: wl_display_sync's callback, bounded by
+// deadline_ms (wl_display_roundtrip would wait forever). Every request
+// made before it has been handled, and its events dispatched, when true.
+bool wlr_round_trip(WlrSession* session, int64_t deadline_ms);

@@ -1,0 +1,167 @@
+// The manager's and the toplevel handles' listeners, which write what the
+// compositor says into plain records, and the read of the Window List.
+#include "platform/wlr/wlr_toplevels.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <wayland-client.h>
+
+#include "platform/x11/title_decode.h"
+#include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
+
+static_assert(WLR_STATE_MAXIMIZED == 1u << ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_MAXIMIZED);
+static_assert(WLR_STATE_MINIMIZED == 1u << ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_MINIMIZED);
+static_assert(WLR_STATE_ACTIVATED == 1u << ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_ACTIVATED);
+static_assert(WLR_STATE_FULLSCREEN == 1u << ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_FULLSCREEN);
+
+namespace {
+
+constexpr NameProperty NO_NAME = {NAME_ABSENT, nullptr, 0};
+
+// Protocol strings are UTF-8 by rule; what is not is read as Latin-1.
+void decode(const char* text, char (&into)[MAXNAMEL + 4])
+{
+    NameProperty name = {NAME_UTF8, reinterpret_cast<const uint8_t*>(text),
+                         uint32_t(strnlen(text, MAXNAMEL + 4))};
+    title_decode(name, NO_NAME, into);
+}
+
+void handle_title(void* data, zwlr_foreign_toplevel_handle_v1*, const char* title)
+{
+    decode(title, static_cast<WlrToplevel*>(data)->title);
+}
+
+void handle_app_id(void* data, zwlr_foreign_toplevel_handle_v1*, const char* app_id)
+{
+    decode(app_id, static_cast<WlrToplevel*>(data)->app_id);
+}
+
+// Outputs are not bound, so none is ever named here.
+void handle_output_enter(void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {}
+void handle_output_leave(void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {}
+
+void handle_state(void* data, zwlr_foreign_toplevel_handle_v1*, wl_array* states)
+{
+    static_cast<WlrToplevel*>(data)->states = wlr_state_bits(states->data, states->size);
+}
+
+void handle_done(void* data, zwlr_foreign_toplevel_handle_v1*)
+{
+    static_cast<WlrToplevel*>(data)->done = true;
+}
+
+void handle_closed(void* data, zwlr_foreign_toplevel_handle_v1*)
+{
+    static_cast<WlrToplevel*>(data)->closed = true;
+}
+
+// A dialog is listed as any other toplevel.
+void handle_parent(void*, zwlr_foreign_toplevel_handle_v1*,
+                   zwlr_foreign_toplevel_handle_v1*) {}
+
+const zwlr_foreign_toplevel_handle_v1_listener HANDLE_LISTENER = {
+    .title = handle_title,
+    .app_id = handle_app_id,
+    .output_enter = handle_output_enter,
+    .output_leave = handle_output_leave,
+    .state = handle_state,
+    .done = handle_done,
+    .closed = handle_closed,
+    .parent = handle_parent,
+};
+
+// A new record at the end of session->announced, or nullptr without memory.
+WlrToplevel* record_new(WlrSession* session)
+{
+    if (session->announced_count == session->announced_room) {
+        uint32_t room = session->announced_room ? 2 * session->announced_room : 16;
+        auto* grown = static_cast<WlrToplevel**>(
+            realloc(session->announced, size_t(room) * sizeof(WlrToplevel*)));
+        if (!grown)
+            return nullptr;
+        session->announced = grown;
+        session->announced_room = room;
+    }
+    auto* toplevel = static_cast<WlrToplevel*>(calloc(1, sizeof(WlrToplevel)));
+    if (toplevel)
+        session->announced[session->announced_count++] = toplevel;
+    return toplevel;
+}
+
+void manager_toplevel(void* data, zwlr_foreign_toplevel_manager_v1*,
+                      zwlr_foreign_toplevel_handle_v1* handle)
+{
+    auto* session = static_cast<WlrSession*>(data);
+    WlrToplevel* toplevel = record_new(session);
+    if (!toplevel) {
+        zwlr_foreign_toplevel_handle_v1_destroy(handle);
+        session->out_of_memory = true;
+        return;
+    }
+    toplevel->handle = handle;
+    zwlr_foreign_toplevel_handle_v1_add_listener(handle, &HANDLE_LISTENER, toplevel);
+}
+
+// The compositor destroyed the manager; its handles stay valid.
+void manager_finished(void* data, zwlr_foreign_toplevel_manager_v1*)
+{
+    static_cast<WlrSession*>(data)->manager_finished = true;
+}
+
+const zwlr_foreign_toplevel_manager_v1_listener MANAGER_LISTENER = {
+    .toplevel = manager_toplevel,
+    .finished = manager_finished,
+};
+
+bool all_done(const void* subject)
+{
+    const auto* session = static_cast<const WlrSession*>(subject);
+    for (uint32_t i = 0; i < session->announced_count; i++)
+        if (!session->announced[i]->done && !session->announced[i]->closed)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void wlr_toplevels_listen(WlrSession* session)
+{
+    zwlr_foreign_toplevel_manager_v1_add_listener(session->manager, &MANAGER_LISTENER,
+                                                  session);
+}
+
+bool wlr_entries_read(WlrSession* session)
+{
+    if (session->entries_read)
+        return true;
+    // Round trip 3 of a request: the manager sends every toplevel with its
+    // details as it is bound. A window that maps meanwhile may owe its done
+    // (wlroots sends that when idle), so each handle's done is waited for.
+    if (!wlr_round_trip(session, session->deadline_ms) ||
+        !wlr_dispatch_until(session, session->deadline_ms, all_done, session) ||
+        session->out_of_memory)
+        return false;
+    uint32_t count = session->announced_count;
+    auto* listed =
+        static_cast<WlrToplevel**>(calloc(size_t(count) + 1, sizeof(WlrToplevel*)));
+    auto* entries = static_cast<SWENTRY*>(calloc(size_t(count) + 1, sizeof(SWENTRY)));
+    if (!listed || !entries) {
+        free(entries);
+        free(listed);
+        return false;
+    }
+    session->listed = listed;
+    session->entries = entries;
+    session->entry_count =
+        wlr_list_build(session->announced, count, session->listed, session->entries);
+    session->entries_read = true;
+    return true;
+}
+
+WlrToplevel* wlr_listed(WlrSession* session, uint32_t handle)
+{
+    if (!wlr_entries_read(session) || handle == 0 || handle > session->entry_count)
+        return nullptr;
+    return session->listed[handle - 1];
+}

@@ -1,8 +1,9 @@
 // kova on a headless sway, through each of its Wayland backends on the same
-// sway: the sway IPC one (SWAYSOCK set) and the wlroots foreign-toplevel
-// one (no SWAYSOCK or I3SOCK). DISPLAY is never set for kova, so the X11
-// backend is out of the picture. What kova did is read back from outside
-// through sway's IPC: the focused view and workspace, and the scratchpad.
+// sway: the sway IPC one (SWAYSOCK set, or only an I3SOCK that is sway's)
+// and the wlroots foreign-toplevel one (neither set). DISPLAY is never set
+// for kova, so the X11 backend is out of the picture. What kova did is read
+// back from outside through sway's IPC: the focused view and workspace,
+// and the scratchpad.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -19,8 +20,13 @@
 #include "tests/support/sway_ipc.h"
 #include "tests/support/sway_test_desktop.h"
 
-// The backends, named outside any namespace for the test names ctest shows.
-enum Backend { SWAY_IPC, FOREIGN_TOPLEVEL };
+// The backends by the variables that choose them, named outside any
+// namespace for the test names ctest shows.
+enum Backend {
+    SWAY_IPC,            // SWAYSOCK
+    SWAY_IPC_BY_I3SOCK,  // I3SOCK alone, naming sway's socket
+    FOREIGN_TOPLEVEL,    // neither
+};
 
 namespace {
 
@@ -45,7 +51,13 @@ const char AWAY_WORKSPACE[] = "2";
 
 std::string backend_name(const testing::TestParamInfo<Backend>& info)
 {
-    return info.param == SWAY_IPC ? "SwayIpc" : "ForeignToplevel";
+    const char* const names[] = {"SwayIpc", "SwayIpcByI3sock", "ForeignToplevel"};
+    return names[info.param];
+}
+
+std::string at(int64_t id)
+{
+    return "[con_id=" + std::to_string(id) + "] ";
 }
 
 class SwayKova : public testing::TestWithParam<Backend> {
@@ -89,12 +101,9 @@ protected:
             listed(&ipc, CAFE, CAFE);
         // The tree's order is not the order of making: the Inbox goes
         // after the Drafts, so that the first match in the tree differs.
-        auto at = [](Target target) {
-            return "[con_id=" + std::to_string(ids[target]) + "] ";
-        };
-        made = made && sway_command(&ipc, at(INBOX) + "move right") &&
-            sway_command(&ipc, at(AWAY) + "move to workspace " + AWAY_WORKSPACE) &&
-            sway_command(&ipc, at(HIDDEN) + "move scratchpad");
+        made = made && sway_command(&ipc, at(ids[INBOX]) + "move right") &&
+            sway_command(&ipc, at(ids[AWAY]) + "move to workspace " + AWAY_WORKSPACE) &&
+            sway_command(&ipc, at(ids[HIDDEN]) + "move scratchpad");
         std::vector<SwayView> views;
         made = made && sway_views(&ipc, &views);
         size_t inbox = 0, drafts = 0;
@@ -140,6 +149,8 @@ protected:
         setenv("WAYLAND_DISPLAY", desktop.wayland_display.c_str(), 1);
         if (GetParam() == SWAY_IPC)
             setenv("SWAYSOCK", desktop.swaysock.c_str(), 1);
+        if (GetParam() == SWAY_IPC_BY_I3SOCK)
+            setenv("I3SOCK", desktop.swaysock.c_str(), 1);
         setenv("LD_LIBRARY_PATH", KOVA2_DIR, 1);
         char path[] = "/tmp/kova2-sway-XXXXXX.rexx";
         int fd = mkstemps(path, 5);
@@ -156,19 +167,14 @@ protected:
         sway_ipc_close(&ipc);
     }
 
-    std::string at(Target target)
-    {
-        return "[con_id=" + std::to_string(ids[target]) + "] ";
-    }
-
     // The state every row starts from: the Editor focused on workspace 1,
     // Away alone on workspace 2, Hidden in the scratchpad.
     bool reset()
     {
         if (!sway_in_scratchpad(&ipc, ids[HIDDEN]) &&
-            !sway_command(&ipc, at(HIDDEN) + "move scratchpad"))
+            !sway_command(&ipc, at(ids[HIDDEN]) + "move scratchpad"))
             return false;
-        if (!sway_command(&ipc, at(EDITOR) + "focus"))
+        if (!sway_command(&ipc, at(ids[EDITOR]) + "focus"))
             return false;
         return sway_wait(&ipc, WAIT_MS, [&] {
             return sway_focused_view(&ipc) == ids[EDITOR] &&
@@ -291,6 +297,8 @@ TEST_P(SwayKova, LoneStarInATerminal)
     std::vector<std::string> variables = sway_session_variables(desktop);
     if (GetParam() == SWAY_IPC)
         variables.push_back("SWAYSOCK=" + desktop.swaysock);
+    if (GetParam() == SWAY_IPC_BY_I3SOCK)
+        variables.push_back("I3SOCK=" + desktop.swaysock);
     SessionProgram foot;
     ASSERT_TRUE(session_program_start(
         &foot,
@@ -317,7 +325,7 @@ TEST_P(SwayKova, LoneStarInATerminal)
         ssize_t got = read(done_fd, buffer, sizeof buffer);
         answer.assign(buffer, size_t(got > 0 ? got : 0));
     }
-    const bool own = GetParam() == SWAY_IPC;
+    const bool own = GetParam() != FOREIGN_TOPLEVEL;
     EXPECT_EQ(answer, own ? "0\n" : "2\n");
     EXPECT_EQ(sway_focused_view(&ipc), own ? terminal : ids[EDITOR]);
 
@@ -356,6 +364,8 @@ TEST_P(SwayKova, StoppedSwayIsAnErrorWithin3s)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SwayKova,
-                         testing::Values(SWAY_IPC, FOREIGN_TOPLEVEL), backend_name);
+                         testing::Values(SWAY_IPC, SWAY_IPC_BY_I3SOCK,
+                                         FOREIGN_TOPLEVEL),
+                         backend_name);
 
 }  // namespace

@@ -50,7 +50,13 @@ void hold(XClient* x)
 int main(int argc, char** argv)
 {
     bool ready = argc == 2 && strcmp(argv[1], "ready") == 0;
-    bool windows = argc >= 3 && strcmp(argv[1], "windows") == 0;
+    ToplevelTraits traits{.managed = true};
+    int first = 2;  // the first title
+    if (!ready && argc > first && strcmp(argv[first], "--wm-name-only") == 0) {
+        traits.wm_name_only = true;
+        first++;
+    }
+    bool windows = argc > first && strcmp(argv[1], "windows") == 0;
     if (!ready && !windows)
         return usage();
     const char* display = getenv("DISPLAY");
@@ -63,28 +69,17 @@ int main(int argc, char** argv)
         fputs("kova-test-x: cannot open the display\n", stderr);
         return 1;
     }
-    int result = 0;
-    if (ready) {
-        result = x_mark_ready(&x) ? 0 : 1;
-    } else {
-        ToplevelTraits traits{.managed = true};
-        int first = 2;
-        if (strcmp(argv[first], "--wm-name-only") == 0) {
-            traits.wm_name_only = true;
-            first++;
-        }
-        for (int i = first; i < argc && result == 0; i++)
-            if (x_toplevel_create(&x, argv[i], traits) == XCB_WINDOW_NONE) {
-                fprintf(stderr, "kova-test-x: \"%s\" was not managed\n", argv[i]);
-                result = 1;
-            }
-        if (result == 0 && first < argc) {
-            puts("ready");
-            fflush(stdout);
-            hold(&x);
-        }
-        result = first < argc ? result : usage();
+    bool done = ready ? x_mark_ready(&x) : true;
+    for (int i = first; windows && done && i < argc; i++) {
+        done = x_toplevel_create(&x, argv[i], traits) != XCB_WINDOW_NONE;
+        if (!done)
+            fprintf(stderr, "kova-test-x: \"%s\" was not managed\n", argv[i]);
+    }
+    if (windows && done) {
+        puts("ready");
+        fflush(stdout);
+        hold(&x);
     }
     x_client_close(&x);
-    return result;
+    return done ? 0 : 1;
 }

@@ -214,6 +214,7 @@ namespace {
 // Without a reachable desktop every request is an error, and quickly so.
 TEST(KovaWithoutDesktop, NoDisplayOrRefusedConnectionIsAnError)
 {
+    x_session_only();
     const std::vector<std::vector<std::string>> runs = {
         {"env", "-u", "DISPLAY", KOVA_PATH, "mail*"},
         {"env", "-u", "DISPLAY", KOVA_PATH, "*"},

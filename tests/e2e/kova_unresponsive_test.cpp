@@ -97,6 +97,7 @@ TEST_F(FrozenXServer, KovaAndKova2GiveUp)
 // the connection from the backlog, and nothing ever answers on it.
 TEST(SilentDisplay, KovaGivesUpOnAPeerThatNeverReplies)
 {
+    x_session_only();
     ASSERT_TRUE(adopt_orphans());
     int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(listener, 0);

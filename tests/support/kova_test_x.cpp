@@ -1,22 +1,85 @@
-// kova-test-x ready: marks the test desktop ready. A window manager runs it
-// from its start-up hook (openbox --startup) once it manages windows.
+// kova-test-x: the tests' X client as a program of its own.
+//   kova-test-x ready: marks the test desktop ready; a window manager runs
+//     it from its start-up hook (openbox --startup) once it manages windows.
+//   kova-test-x windows [--wm-name-only] TITLE...: makes a top-level window
+//     for each title, prints "ready" once the window manager has set their
+//     WM_STATE, and keeps them until its stdin ends. For an X server that
+//     admits only its own user, such as the Xwayland of the sway tests.
+#include <poll.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "tests/support/x_test_desktop.h"
 
+namespace {
+
+int usage()
+{
+    fputs("usage: kova-test-x ready\n"
+          "       kova-test-x windows [--wm-name-only] TITLE...\n",
+          stderr);
+    return 2;
+}
+
+// Runs until stdin ends or the X connection breaks.
+void hold(XClient* x)
+{
+    for (;;) {
+        pollfd watched[2] = {{0, POLLIN, 0},
+                             {xcb_get_file_descriptor(x->connection), POLLIN, 0}};
+        if (poll(watched, 2, -1) < 0)
+            return;
+        if (watched[0].revents) {
+            char buffer[256];
+            if (read(0, buffer, sizeof buffer) <= 0)
+                return;
+        }
+        while (xcb_generic_event_t* event = xcb_poll_for_event(x->connection))
+            free(event);
+        if (xcb_connection_has_error(x->connection))
+            return;
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    if (argc != 2 || strcmp(argv[1], "ready") != 0) {
-        fputs("usage: kova-test-x ready\n", stderr);
-        return 2;
+    bool ready = argc == 2 && strcmp(argv[1], "ready") == 0;
+    ToplevelTraits traits{.managed = true};
+    int first = 2;  // the first title
+    if (!ready && argc > first && strcmp(argv[first], "--wm-name-only") == 0) {
+        traits.wm_name_only = true;
+        first++;
+    }
+    bool windows = argc > first && strcmp(argv[1], "windows") == 0;
+    if (!ready && !windows)
+        return usage();
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) {
+        fputs("kova-test-x: DISPLAY is not set\n", stderr);
+        return 1;
     }
     XClient x;
     if (!x_client_open(&x)) {
         fputs("kova-test-x: cannot open the display\n", stderr);
         return 1;
     }
-    int result = x_mark_ready(&x) ? 0 : 1;
+    bool done = ready ? x_mark_ready(&x) : true;
+    for (int i = first; windows && done && i < argc; i++) {
+        done = x_toplevel_create(&x, argv[i], traits) != XCB_WINDOW_NONE;
+        if (!done)
+            fprintf(stderr, "kova-test-x: \"%s\" was not managed\n", argv[i]);
+    }
+    if (windows && done) {
+        puts("ready");
+        fflush(stdout);
+        hold(&x);
+    }
     x_client_close(&x);
-    return result;
+    return done ? 0 : 1;
 }

@@ -207,6 +207,7 @@ bool test_desktop_start(TestDesktop* desktop, const char* const* window_manager,
 {
     *desktop = {};
     unsetenv("WINDOWID");
+    x_session_only();
     if (!start_xvfb(desktop, options)) {
         test_desktop_stop(desktop);
         return false;
@@ -229,6 +230,12 @@ bool test_desktop_start(TestDesktop* desktop, const char* const* window_manager,
     if (!started)
         test_desktop_stop(desktop);
     return started;
+}
+
+void x_session_only()
+{
+    for (const char* name : {"WAYLAND_DISPLAY", "SWAYSOCK", "I3SOCK"})
+        unsetenv(name);
 }
 
 bool x_mark_ready(XClient* client)
@@ -550,8 +557,9 @@ xcb_window_t x_toplevel_create(XClient* client, const std::string& title,
                       client->root, 10, 10, 200, 100, 1,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
                       XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
-    set_string(client, window, client->ewmh._NET_WM_NAME,
-               client->ewmh.UTF8_STRING, title);
+    if (!traits.wm_name_only)
+        set_string(client, window, client->ewmh._NET_WM_NAME,
+                   client->ewmh.UTF8_STRING, title);
     set_string(client, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, title);
     if (traits.unmapped) {
         x_round_trip(client);

@@ -38,10 +38,15 @@ struct TestDesktopOptions {
 // Starts Xvfb on a free display (it tells the number once it accepts
 // connections), then the window manager with the argv given, and returns
 // once it is ready by options.ready. Sets DISPLAY to the new display and
-// drops WINDOWID, which names a window of another display. false when
-// either fails.
+// drops WINDOWID, which names a window of another display, and calls
+// x_session_only. false when either fails.
 bool test_desktop_start(TestDesktop* desktop, const char* const* window_manager,
                         TestDesktopOptions options = {});
+
+// Drops WAYLAND_DISPLAY, SWAYSOCK and I3SOCK from this process's
+// environment: a Wayland session's variables (a developer's own sway)
+// would send kova to that desktop instead of the test's X display.
+void x_session_only();
 
 // openbox, marking the desktop ready from its start-up hook.
 extern const char* const OPENBOX[];
@@ -117,10 +122,12 @@ struct ToplevelTraits {
     bool unmapped = false;           // created but never mapped
     bool override_redirect = false;  // as menus and tooltips are
     bool managed = false;            // a window manager runs: wait for its WM_STATE
+    bool wm_name_only = false;       // the title in WM_NAME alone, as STRING
+                                     // (Latin-1), with no _NET_WM_NAME
 };
 
 // A top-level window with that title in _NET_WM_NAME and WM_NAME, for
-// desktops without an EWMH window manager. Returns once it is viewable and,
+// desktops without an EWMH window manager and for Xwayland. Returns once it is viewable and,
 // when traits.managed, the window manager set its WM_STATE; an unmapped or
 // override-redirect window after a round trip. XCB_WINDOW_NONE on time-out.
 xcb_window_t x_toplevel_create(XClient* client, const std::string& title,

@@ -1,0 +1,381 @@
+// The headless sway of the tests. Every wait is on sway itself (its
+// runtime directory filling, its IPC answering, its exit), with a deadline.
+#include "tests/support/sway_test_desktop.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "tests/support/sway_ipc.h"
+
+namespace {
+
+constexpr int START_TIMEOUT_MS = 20000;
+constexpr int STOP_TIMEOUT_MS = 3000;
+const char SESSION_PATH[] = "PATH=/usr/bin:/bin";
+const char SESSION_FILE[] = "kova-test-session";
+
+// Xwayland is started on the first X client (lazily), so a start costs no
+// X server where none is used.
+const char CONFIG[] = "xwayland enable\n";
+
+// Run by sway's exec, so with sway's own environment: writes the two
+// variables sway gives its clients, then renames the file into place so
+// that it appears whole.
+const char ANNOUNCE[] =
+    "printf '%s\\n%s\\n' \"$WAYLAND_DISPLAY\" \"$DISPLAY\""
+    " > \"$XDG_RUNTIME_DIR/kova-test-session.part\" &&"
+    " mv \"$XDG_RUNTIME_DIR/kova-test-session.part\""
+    " \"$XDG_RUNTIME_DIR/kova-test-session\"\n";
+
+int64_t now_ms()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+int pidfd_of(pid_t pid)
+{
+    return int(syscall(SYS_pidfd_open, pid, 0));
+}
+
+bool write_file(const std::string& path, const char* text, mode_t mode)
+{
+    std::ofstream(path, std::ios::binary) << text;
+    return chmod(path.c_str(), mode) == 0;
+}
+
+// argv through setpriv as the session's user, with exactly the variables
+// given. Only async-signal-safe calls between fork and exec.
+pid_t spawn_as_session_user(const std::vector<std::string>& argv,
+                            const std::vector<std::string>& variables,
+                            int in, int out, int err, bool own_group)
+{
+    std::vector<std::string> words = {
+        "setpriv", "--reuid=" + std::to_string(SESSION_UID),
+        "--regid=" + std::to_string(SESSION_GID), "--clear-groups",
+        // setpriv's change of user clears the parent-death signal that a
+        // fork would keep; set it again after the change.
+        "--pdeathsig=KILL", "--"};
+    words.insert(words.end(), argv.begin(), argv.end());
+    std::vector<char*> args;
+    for (std::string& word : words)
+        args.push_back(word.data());
+    args.push_back(nullptr);
+    std::vector<std::string> environment = variables;
+    environment.push_back(SESSION_PATH);
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        if (own_group)
+            setpgid(0, 0);
+        dup2(in, 0);
+        dup2(out, 1);
+        if (err >= 0)
+            dup2(err, 2);
+        execve("/usr/bin/setpriv", args.data(), envp.data());
+        _exit(127);
+    }
+    return pid > 0 ? pid : 0;
+}
+
+// Waits until dir holds an entry that wanted() accepts and returns its
+// name; "" on time-out or when the process behind exited ends first. The
+// directory is read again on each of watch's events.
+std::string await_entry(int watch, int exited, const std::string& dir,
+                        const std::function<bool(const std::string&)>& wanted,
+                        int64_t deadline)
+{
+    for (;;) {
+        if (DIR* listing = opendir(dir.c_str())) {
+            std::string found;
+            while (dirent* entry = readdir(listing))
+                if (found.empty() && wanted(entry->d_name))
+                    found = entry->d_name;
+            closedir(listing);
+            if (!found.empty())
+                return found;
+        }
+        pollfd ready[2] = {{watch, POLLIN, 0}, {exited, POLLIN, 0}};
+        int64_t left = deadline - now_ms();
+        if (left <= 0 || poll(ready, 2, int(left)) <= 0 || ready[1].revents)
+            return "";
+        char events[4096];
+        while (read(watch, events, sizeof events) > 0) {
+        }
+    }
+}
+
+bool is_socket(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+void remove_directory(const std::string& dir)
+{
+    if (DIR* listing = opendir(dir.c_str())) {
+        while (dirent* entry = readdir(listing)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                unlink((dir + "/" + name).c_str());
+        }
+        closedir(listing);
+    }
+    rmdir(dir.c_str());
+}
+
+// Xwayland's socket and lock file, left behind when sway was killed: only
+// when the lock names that sway, which took them.
+void remove_x_leftovers(const std::string& display, pid_t sway)
+{
+    if (display.size() < 2 || display[0] != ':')
+        return;
+    std::string number = display.substr(1);
+    std::string lock = "/tmp/.X" + number + "-lock";
+    long owner = 0;
+    std::ifstream(lock) >> owner;
+    if (owner != sway)
+        return;
+    unlink(("/tmp/.X11-unix/X" + number).c_str());
+    unlink(lock.c_str());
+}
+
+bool start(SwayDesktop* desktop)
+{
+    char pattern[] = "/tmp/kova-sway-XXXXXX";
+    if (!mkdtemp(pattern))
+        return false;
+    desktop->directory = pattern;
+    desktop->runtime_dir = desktop->directory + "/run";
+    std::string config = desktop->directory + "/config";
+    std::string announce = desktop->directory + "/announce";
+    if (chmod(pattern, 0755) != 0 || mkdir(desktop->runtime_dir.c_str(), 0700) != 0 ||
+        chown(desktop->runtime_dir.c_str(), SESSION_UID, SESSION_GID) != 0 ||
+        !write_file(config, CONFIG, 0644) || !write_file(announce, ANNOUNCE, 0644))
+        return false;
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
+        return false;
+
+    int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch < 0)
+        return false;
+    bool ready = inotify_add_watch(watch, desktop->runtime_dir.c_str(),
+                                   IN_CREATE | IN_MOVED_TO) >= 0;
+    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    std::string log_path = desktop->directory + "/sway.log";
+    int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (ready && null >= 0 && log >= 0)
+        desktop->sway = spawn_as_session_user(
+            {"sway", "-c", config},
+            {"XDG_RUNTIME_DIR=" + desktop->runtime_dir, "WLR_BACKENDS=headless",
+             "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"},
+            null, log, log, true);
+    if (null >= 0)
+        close(null);
+    if (log >= 0)
+        close(log);
+    int exited = desktop->sway > 0 ? pidfd_of(desktop->sway) : -1;
+    int64_t deadline = now_ms() + START_TIMEOUT_MS;
+
+    std::string socket_name;
+    if (exited >= 0)
+        socket_name = await_entry(watch, exited, desktop->runtime_dir,
+            [](const std::string& name) {
+                return name.rfind("sway-ipc.", 0) == 0 &&
+                    name.size() > 5 && name.substr(name.size() - 5) == ".sock";
+            },
+            deadline);
+    ready = !socket_name.empty();
+    if (ready) {
+        desktop->swaysock = desktop->runtime_dir + "/" + socket_name;
+        ready = !sway_version(desktop->swaysock, int(deadline - now_ms())).empty();
+    }
+    SwayIpc ipc{-1, -1};
+    ready = ready && sway_ipc_open(&ipc, desktop->swaysock, int(deadline - now_ms())) &&
+        sway_command(&ipc, "exec sh " + announce) &&
+        !await_entry(watch, exited, desktop->runtime_dir,
+                     [](const std::string& name) { return name == SESSION_FILE; },
+                     deadline)
+             .empty();
+    if (ready) {
+        std::ifstream session(desktop->runtime_dir + "/" + SESSION_FILE);
+        std::getline(session, desktop->wayland_display);
+        std::getline(session, desktop->x_display);
+        ready = !desktop->wayland_display.empty() &&
+            desktop->wayland_display.find('/') == std::string::npos &&
+            is_socket(desktop->runtime_dir + "/" + desktop->wayland_display) &&
+            desktop->x_display.size() > 1 && desktop->x_display[0] == ':';
+    }
+    // Windows go to the focused workspace: one must be there.
+    ready = ready && sway_wait(&ipc, int(deadline - now_ms()),
+                               [&] { return !sway_focused_workspace(&ipc).empty(); });
+    sway_ipc_close(&ipc);
+    if (exited >= 0)
+        close(exited);
+    close(watch);
+    if (!ready) {
+        std::ifstream log_file(log_path);
+        std::stringstream text;
+        text << log_file.rdbuf();
+        fprintf(stderr, "sway did not start; its log:\n%s\n", text.str().c_str());
+    }
+    return ready;
+}
+
+}  // namespace
+
+bool sway_desktop_start(SwayDesktop* desktop)
+{
+    *desktop = {};
+    if (start(desktop))
+        return true;
+    sway_desktop_stop(desktop);
+    return false;
+}
+
+void sway_desktop_stop(SwayDesktop* desktop)
+{
+    if (desktop->sway > 0) {
+        int exited = pidfd_of(desktop->sway);
+        kill(desktop->sway, SIGCONT);
+        kill(desktop->sway, SIGTERM);
+        bool killed = false;
+        pollfd gone{exited, POLLIN, 0};
+        if (exited < 0 || poll(&gone, 1, STOP_TIMEOUT_MS) != 1) {
+            kill(desktop->sway, SIGKILL);
+            killed = true;
+        }
+        if (exited >= 0)
+            close(exited);
+        // Before sway is reaped its pid still names the group, so the
+        // group cannot be another's yet.
+        kill(-desktop->sway, SIGKILL);
+        waitpid(desktop->sway, nullptr, 0);
+        while (waitpid(-desktop->sway, nullptr, 0) > 0) {
+        }
+        // sway's exec detaches its commands into sessions of their own;
+        // once they have ended they are this subreaper's to reap.
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        if (killed)
+            remove_x_leftovers(desktop->x_display, desktop->sway);
+    }
+    if (!desktop->directory.empty()) {
+        remove_directory(desktop->runtime_dir);
+        remove_directory(desktop->directory);
+    }
+    *desktop = {};
+}
+
+std::vector<std::string> sway_session_variables(const SwayDesktop& desktop)
+{
+    return {"XDG_RUNTIME_DIR=" + desktop.runtime_dir,
+            "WAYLAND_DISPLAY=" + desktop.wayland_display};
+}
+
+bool session_program_start(SessionProgram* program,
+                           const std::vector<std::string>& argv,
+                           const std::vector<std::string>& variables)
+{
+    *program = {0, -1, -1, ""};
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0)
+        return false;
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(in[0]);
+        close(in[1]);
+        return false;
+    }
+    program->pid = spawn_as_session_user(argv, variables, in[0], out[1], -1, false);
+    close(in[0]);
+    close(out[1]);
+    program->input = in[1];
+    program->output = out[0];
+    if (program->pid <= 0) {
+        session_program_stop(program);
+        return false;
+    }
+    return true;
+}
+
+bool session_program_await(SessionProgram* program, const std::string& line,
+                           int timeout_ms)
+{
+    int64_t deadline = now_ms() + timeout_ms;
+    for (;;) {
+        size_t end;
+        while ((end = program->heard.find('\n')) != std::string::npos) {
+            std::string got = program->heard.substr(0, end);
+            program->heard.erase(0, end + 1);
+            if (got == line)
+                return true;
+        }
+        int64_t left = deadline - now_ms();
+        pollfd readable{program->output, POLLIN, 0};
+        if (program->output < 0 || left <= 0 || poll(&readable, 1, int(left)) != 1)
+            return false;
+        char buffer[512];
+        ssize_t got = read(program->output, buffer, sizeof buffer);
+        if (got <= 0) {
+            close(program->output);
+            program->output = -1;
+            return false;
+        }
+        program->heard.append(buffer, size_t(got));
+    }
+}
+
+void session_program_stop(SessionProgram* program)
+{
+    if (program->input >= 0)
+        close(program->input);
+    program->input = -1;
+    if (program->pid > 0) {
+        int exited = pidfd_of(program->pid);
+        pollfd gone{exited, POLLIN, 0};
+        if (exited < 0 || poll(&gone, 1, STOP_TIMEOUT_MS) != 1)
+            kill(program->pid, SIGKILL);
+        if (exited >= 0)
+            close(exited);
+        waitpid(program->pid, nullptr, 0);
+    }
+    program->pid = 0;
+    if (program->output >= 0)
+        close(program->output);
+    program->output = -1;
+}
+
+std::string sway_desktop_fifo(const SwayDesktop& desktop, const std::string& name)
+{
+    std::string path = desktop.directory + "/" + name;
+    unlink(path.c_str());
+    if (mkfifo(path.c_str(), 0600) != 0 ||
+        chown(path.c_str(), SESSION_UID, SESSION_GID) != 0)
+        return "";
+    return path;
+}

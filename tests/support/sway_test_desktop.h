@@ -1,0 +1,64 @@
+// A private headless sway for end-to-end tests: run as an unprivileged
+// user (sway refuses root) with a runtime directory and a configuration of
+// the test's own, Xwayland on, and helpers that run programs on it as that
+// user. Everything it starts is stopped by its process group.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// The user the session runs as: nobody.
+constexpr uid_t SESSION_UID = 65534;
+constexpr gid_t SESSION_GID = 65534;
+
+struct SwayDesktop {
+    pid_t sway;                   // also the process group of what it starts
+    std::string directory;        // the test's own, removed at stop
+    std::string runtime_dir;      // XDG_RUNTIME_DIR: 0700, the session user's
+    std::string swaysock;         // sway's IPC socket in runtime_dir
+    std::string wayland_display;  // its Wayland socket's name in runtime_dir
+    std::string x_display;        // ":N": Xwayland, started for its first client
+};
+
+// Starts sway with WLR_BACKENDS=headless and returns once its IPC socket
+// answers GET_VERSION, and sway itself, through an IPC exec, has named its
+// WAYLAND_DISPLAY (a socket that exists) and the DISPLAY of its Xwayland.
+// Makes this process a child subreaper, so that what sway leaves behind is
+// reaped here. Sets no variable of this process. false, with everything
+// stopped again, when sway does not get there within 20 s.
+bool sway_desktop_start(SwayDesktop* desktop);
+
+// SIGCONT and SIGTERM to sway, SIGKILL after 3 s; then SIGKILL to what is
+// left of its process group, and the directory is removed.
+void sway_desktop_stop(SwayDesktop* desktop);
+
+// XDG_RUNTIME_DIR=... and WAYLAND_DISPLAY=..., as NAME=value words.
+std::vector<std::string> sway_session_variables(const SwayDesktop& desktop);
+
+// A program run as the session's user, its stdin and stdout on pipes.
+struct SessionProgram {
+    pid_t pid;
+    int input;           // its stdin; -1 once closed
+    int output;          // its stdout; -1 once it ended
+    std::string heard;   // what it wrote there and await has not yet taken
+};
+
+// Runs argv (found on PATH=/usr/bin:/bin unless a path) through setpriv as
+// SESSION_UID with the environment variables given and PATH, nothing else.
+// It gets SIGKILL when this process's thread that started it ends.
+bool session_program_start(SessionProgram* program,
+                           const std::vector<std::string>& argv,
+                           const std::vector<std::string>& variables);
+
+// Waits for the line (without its newline) on the program's stdout; false
+// when it ended first or timeout_ms passed.
+bool session_program_await(SessionProgram* program, const std::string& line,
+                           int timeout_ms);
+
+// Closes its stdin, gives it 3 s to exit, then SIGKILL; reaps it.
+void session_program_stop(SessionProgram* program);
+
+// A FIFO in the desktop's directory that the session's user may open.
+std::string sway_desktop_fifo(const SwayDesktop& desktop, const std::string& name);

@@ -141,10 +141,10 @@ error_code read_nullable_int(od::value value, int64_t* number, bool* present)
 
 error_code read_field(od::field field, NodeFacts* facts, TreeWalk* walk)
 {
-    std::string_view key;
-    error_code error = field.unescaped_key().get(key);
-    if (error)
-        return error;
+    // Keys are compared as they stand in the text: sway escapes none of
+    // the letters of the keys read here, and not unescaping the keys
+    // passed over halves the time of the walk.
+    od::raw_json_string key = field.key();
     od::value value = field.value();
     bool named = false;
     if (key == "id") {
@@ -224,11 +224,8 @@ error_code read_key(od::object object, std::string_view key, Reader reader)
 {
     for (auto field : object) {
         od::field read;
-        std::string_view name;
         error_code error = std::move(field).get(read);
-        if (!error)
-            error = read.unescaped_key().get(name);
-        if (!error && name == key)
+        if (!error && read.key() == key)
             error = reader(read.value());
         if (error)
             return error;
@@ -375,16 +372,16 @@ bool sway_event_focuses(const char* json, size_t length, uint32_t id)
         return parse_close(&parse, error);
     for (auto field : root) {
         od::field read;
-        std::string_view key;
         error = std::move(field).get(read);
-        if (!error)
-            error = read.unescaped_key().get(key);
+        if (error)
+            break;
+        od::raw_json_string key = read.key();
         std::string_view change;
         od::object container;
-        if (!error && key == "change") {
+        if (key == "change") {
             error = read.value().get_string().get(change);
             focus_change = change == "focus";
-        } else if (!error && key == "container") {
+        } else if (key == "container") {
             error = read.value().get_object().get(container);
             if (!error)
                 error = read_id_is(container, "id", id, &names);

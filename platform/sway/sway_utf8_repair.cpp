@@ -60,6 +60,15 @@ char* sway_utf8_repair(const char* bytes, size_t length, size_t padding,
     size_t at = 0;
     size_t i = 0;
     while (i < length) {
+        // ASCII runs, the bulk of a JSON text, are copied whole.
+        size_t run = i;
+        while (run < length && in_bytes[run] < 0x80)
+            run++;
+        memcpy(out + at, bytes + i, run - i);
+        at += run - i;
+        i = run;
+        if (i == length)
+            break;
         size_t character = utf8_length(in_bytes + i, length - i);
         if (character > 0) {
             memcpy(out + at, bytes + i, character);

@@ -68,6 +68,10 @@ bool parse_close(Parse* parse, error_code error)
 
 // ---- the tree
 
+// Far deeper than any layout; the walk recurses once a level, and may run
+// on an interpreter's thread with a small stack.
+constexpr uint32_t MAX_TREE_DEPTH = 256;
+
 enum NodeType { NODE_OTHER, NODE_CON, NODE_WORKSPACE };
 
 // What a node says of itself, gathered in whatever order its fields come.
@@ -84,6 +88,7 @@ struct TreeWalk {
     SwayView* views;
     uint32_t count;
     uint32_t room;
+    uint32_t depth;  // of the node being read
 };
 
 error_code walk_node(od::object node, TreeWalk* walk);
@@ -94,6 +99,8 @@ error_code walk_children(od::value value, TreeWalk* walk)
     error_code error = value.get_array().get(children);
     if (error)
         return error;
+    if (++walk->depth > MAX_TREE_DEPTH)
+        return simdjson::DEPTH_ERROR;
     for (auto child : children) {
         od::object object;
         error = child.get_object().get(object);
@@ -102,6 +109,7 @@ error_code walk_children(od::value value, TreeWalk* walk)
         if (error)
             return error;
     }
+    walk->depth--;
     return SUCCESS;
 }
 
@@ -266,7 +274,7 @@ error_code read_string_is(od::object object, std::string_view key,
 bool sway_tree_views(const char* json, size_t length, SwayView** views,
                      uint32_t* count)
 {
-    TreeWalk walk{nullptr, 0, 0};
+    TreeWalk walk{nullptr, 0, 0, 0};
     Parse parse;
     od::object root;
     error_code error = parse_open(&parse, json, length);

@@ -1,7 +1,8 @@
 // The switch on sway: "[con_id=N] focus", which also brings a view back
-// from the scratchpad and shows its workspace, with GET_SEATS right behind
-// it in the same write. sway runs a connection's messages in order, so the
-// seats read after the command show its effect: one round trip in all.
+// from the scratchpad and shows its workspace, with GET_SEATS sent right
+// behind it, before either reply is read. sway runs a connection's messages
+// in order, so the seats read after the command show its effect: one round
+// trip in all.
 #include "platform/sway/sway_switch.h"
 
 #include <cstdio>

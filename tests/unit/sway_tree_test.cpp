@@ -226,6 +226,15 @@ TEST(SwayTree, RawLatin1BytesAreRepaired)
     });
 }
 
+// A view under depth split containers.
+std::string nested(int depth)
+{
+    std::string node = view(5, 1, "\"deep\"");
+    for (int i = 0; i < depth; i++)
+        node = container(100 + i, node);
+    return tree(workspace(4, "1", node));
+}
+
 TEST(SwayTree, MalformedTextIsAnError)
 {
     std::string good = tree(workspace(4, "1", view(5, 1, "\"x\"")));
@@ -251,6 +260,8 @@ TEST(SwayTree, MalformedTextIsAnError)
         {R"({"id": 1, "nodes": [{"id": 5, "type": "con", "pid": 1, "name": "a)",
          "error", "a string never closed"},
         {R"({"id": 1 "nodes": []})", "error", "a comma missing"},
+        {nested(200), "5 1 deep\n", "200 containers deep is a tree"},
+        {nested(300), "error", "300 deep is none, and ends the walk"},
     });
 }
 

@@ -2,13 +2,16 @@
 // tried for each request. Each backend's open decides from the session's
 // own variables whether the session is its desktop.
 #include "platform/desktop_backend.h"
+#include "platform/sway/sway_backend.h"
 #include "platform/wlr/wlr_backend.h"
 #include "platform/x11/x11_backend.h"
 
 namespace {
 
-// most specific first
+// most specific first: a sway session also serves X clients through
+// Xwayland, whose X server knows only those windows.
 const DesktopBackend* const BACKENDS[] = {
+    &SWAY_BACKEND,
     &WLR_BACKEND,
     &X11_BACKEND,
 };

@@ -1,0 +1,204 @@
+// sway IPC framing and the socket's sends and receives, each wait a poll
+// against the deadline.
+#include "platform/sway/sway_ipc.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/posix/monotonic_clock.h"
+
+namespace {
+
+constexpr char MAGIC[SWAY_IPC_MAGIC_SIZE + 1] = "i3-ipc";
+
+// Waits until fd is ready for events; false at the deadline or when the
+// socket failed.
+bool await_ready(int fd, short events, int64_t deadline_ms)
+{
+    for (;;) {
+        int64_t left = deadline_ms - monotonic_ms();
+        if (left <= 0)
+            return false;
+        pollfd ready{fd, events, 0};
+        int count = poll(&ready, 1, int(left));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        // A hang-up with data still queued is read to its end first.
+        return (ready.revents & events) != 0;
+    }
+}
+
+bool write_all(int fd, const uint8_t* bytes, size_t length, int64_t deadline_ms)
+{
+    size_t done = 0;
+    while (done < length) {
+        ssize_t wrote = send(fd, bytes + done, length - done, MSG_NOSIGNAL);
+        if (wrote > 0) {
+            done += size_t(wrote);
+        } else if (wrote < 0 && errno == EINTR) {
+            continue;
+        } else if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!await_ready(fd, POLLOUT, deadline_ms))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool read_all(int fd, void* to, size_t length, int64_t deadline_ms)
+{
+    auto* bytes = static_cast<uint8_t*>(to);
+    size_t done = 0;
+    while (done < length) {
+        ssize_t got = recv(fd, bytes + done, length - done, 0);
+        if (got > 0) {
+            done += size_t(got);
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!await_ready(fd, POLLIN, deadline_ms))
+                return false;
+        } else {
+            return false;  // closed, or broken
+        }
+    }
+    return true;
+}
+
+// Room for length payload bytes and the padding; the buffer at least
+// doubles each time, so a large tree costs few copies.
+bool reserve(SwayReply* reply, uint32_t length)
+{
+    size_t needed = size_t(length) + SWAY_REPLY_PADDING;
+    if (needed <= reply->capacity)
+        return true;
+    size_t grown = reply->capacity * 2;
+    if (grown < needed)
+        grown = needed;
+    if (grown > size_t(SWAY_IPC_REPLY_CAP) + SWAY_REPLY_PADDING)
+        grown = size_t(SWAY_IPC_REPLY_CAP) + SWAY_REPLY_PADDING;
+    auto* bytes = static_cast<char*>(realloc(reply->bytes, grown));
+    if (!bytes)
+        return false;
+    reply->bytes = bytes;
+    reply->capacity = grown;
+    return true;
+}
+
+}  // namespace
+
+void sway_ipc_header_encode(uint32_t type, uint32_t length,
+                            uint8_t (&header)[SWAY_IPC_HEADER_SIZE])
+{
+    memcpy(header, MAGIC, SWAY_IPC_MAGIC_SIZE);
+    memcpy(header + SWAY_IPC_MAGIC_SIZE, &length, 4);
+    memcpy(header + SWAY_IPC_MAGIC_SIZE + 4, &type, 4);
+}
+
+SwayHeaderCheck sway_ipc_header_decode(const uint8_t (&header)[SWAY_IPC_HEADER_SIZE],
+                                       uint32_t* type, uint32_t* length)
+{
+    if (memcmp(header, MAGIC, SWAY_IPC_MAGIC_SIZE) != 0)
+        return SWAY_HEADER_BAD_MAGIC;
+    memcpy(length, header + SWAY_IPC_MAGIC_SIZE, 4);
+    memcpy(type, header + SWAY_IPC_MAGIC_SIZE + 4, 4);
+    return *length > SWAY_IPC_REPLY_CAP ? SWAY_HEADER_TOO_LONG : SWAY_HEADER_OK;
+}
+
+int sway_ipc_connect(const char* path, int64_t deadline_ms)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    size_t length = strlen(path);
+    if (length == 0 || length >= sizeof address.sun_path)
+        return -1;
+    memcpy(address.sun_path, path, length);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    // A unix socket's connect does not finish later in the background: a
+    // full backlog fails a non-blocking one at once. A blocking connect
+    // waits for room, bounded by the send time-out.
+    bool connected = false;
+    for (;;) {
+        int64_t left = deadline_ms - monotonic_ms();
+        if (left <= 0)
+            break;
+        timeval timeout{time_t(left / 1000), suseconds_t(left % 1000 * 1000)};
+        if (setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout) != 0)
+            break;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address),
+                    socklen_t(sizeof address)) == 0) {
+            connected = true;
+            break;
+        }
+        if (errno != EINTR)
+            break;
+    }
+    int flags = connected ? fcntl(fd, F_GETFL) : -1;
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool sway_ipc_send(int fd, uint32_t type, const char* payload, uint32_t length,
+                   int64_t deadline_ms)
+{
+    if (length > SWAY_IPC_PAYLOAD_MAX)
+        return false;
+    // One write for the whole message.
+    uint8_t message[SWAY_IPC_HEADER_SIZE + SWAY_IPC_PAYLOAD_MAX];
+    uint8_t header[SWAY_IPC_HEADER_SIZE];
+    sway_ipc_header_encode(type, length, header);
+    memcpy(message, header, sizeof header);
+    if (length > 0)
+        memcpy(message + sizeof header, payload, length);
+    return write_all(fd, message, sizeof header + length, deadline_ms);
+}
+
+bool sway_ipc_receive(int fd, SwayReply* reply, int64_t deadline_ms)
+{
+    uint8_t header[SWAY_IPC_HEADER_SIZE];
+    uint32_t type = 0;
+    uint32_t length = 0;
+    if (!read_all(fd, header, sizeof header, deadline_ms) ||
+        sway_ipc_header_decode(header, &type, &length) != SWAY_HEADER_OK ||
+        !reserve(reply, length) || !read_all(fd, reply->bytes, length, deadline_ms))
+        return false;
+    memset(reply->bytes + length, 0, SWAY_REPLY_PADDING);
+    reply->length = length;
+    reply->type = type;
+    return true;
+}
+
+bool sway_ipc_await_reply(int fd, uint32_t type, SwayReply* reply,
+                          int64_t deadline_ms)
+{
+    for (;;) {
+        if (!sway_ipc_receive(fd, reply, deadline_ms))
+            return false;
+        if ((reply->type & SWAY_EVENT_BIT) == 0)
+            return reply->type == type;
+    }
+}
+
+bool sway_ipc_request(int fd, uint32_t type, const char* payload,
+                      SwayReply* reply, int64_t deadline_ms)
+{
+    return sway_ipc_send(fd, type, payload, uint32_t(strlen(payload)), deadline_ms) &&
+        sway_ipc_await_reply(fd, type, reply, deadline_ms);
+}

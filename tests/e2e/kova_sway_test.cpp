@@ -289,7 +289,7 @@ TEST_P(SwayKova, LoneStarInATerminal)
     std::string done = sway_desktop_fifo(desktop, "done");
     ASSERT_FALSE(go.empty() || done.empty());
     // Both ends are held here, so neither open in the shell waits: the go
-    // line waits in the FIFO until the shell reads it.
+    // and end lines wait in the FIFO until the shell reads them.
     int go_fd = open(go.c_str(), O_RDWR | O_CLOEXEC);
     int done_fd = open(done.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(go_fd, 0);
@@ -304,7 +304,8 @@ TEST_P(SwayKova, LoneStarInATerminal)
         &foot,
         {"foot", "--log-level=error", "--title=Terminal - foot",
          "--app-id=kova-test-foot", "sh", "-c",
-         "read go < \"$1\"; \"$0\" '*'; echo $? > \"$2\"", KOVA_PATH, go, done},
+         "read go < \"$1\"; \"$0\" '*'; echo $? > \"$2\"; read end < \"$1\"",
+         KOVA_PATH, go, done},
         variables));
     int64_t terminal = 0;
     EXPECT_TRUE(sway_wait(&ipc, START_MS, [&] {
@@ -329,6 +330,9 @@ TEST_P(SwayKova, LoneStarInATerminal)
     EXPECT_EQ(answer, own ? "0\n" : "2\n");
     EXPECT_EQ(sway_focused_view(&ipc), own ? terminal : ids[EDITOR]);
 
+    // The shell, and with it foot, ends only now: a terminal that closes
+    // hands the focus on, which must not race the check above.
+    EXPECT_EQ(write(go_fd, "end\n", 4), 4);
     session_program_stop(&foot);
     close(go_fd);
     close(done_fd);

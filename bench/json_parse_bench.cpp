@@ -15,7 +15,7 @@
 #include <json-c/json.h>
 
 #include "platform/sway/sway_json.h"
-#include "platform/x11/title_decode.h"
+#include "platform/text/title_decode.h"
 
 namespace {
 

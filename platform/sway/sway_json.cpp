@@ -11,7 +11,7 @@
 #include <simdjson.h>
 
 #include "platform/sway/sway_utf8_repair.h"
-#include "platform/x11/title_decode.h"
+#include "platform/text/title_decode.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <wayland-client.h>
 
-#include "platform/x11/title_decode.h"
+#include "platform/text/title_decode.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 static_assert(WLR_STATE_MAXIMIZED == 1u << ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_MAXIMIZED);

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/x11/jump_flags.h"
-#include "platform/x11/title_decode.h"
+#include "platform/text/title_decode.h"
 #include "platform/x11/x11_window_set.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/title_decode.h"
+#include "platform/text/title_decode.h"
 
 namespace {
 

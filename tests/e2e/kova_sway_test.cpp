@@ -84,7 +84,10 @@ protected:
     // that their con ids follow the order they were made in.
     static bool make_windows()
     {
-        std::vector<std::string> wayland = {KOVA_TEST_WL_PATH, "kova-test"};
+        // The session's user runs copies: the build tree may be out of its
+        // reach.
+        std::vector<std::string> wayland = {
+            sway_desktop_program(desktop, KOVA_TEST_WL_PATH), "kova-test"};
         for (int target = INBOX; target <= HIDDEN; target++)
             wayland.push_back(TITLES[target]);
         SwayIpc ipc{-1, -1};
@@ -94,8 +97,8 @@ protected:
             session_program_await(&wayland_windows, "ready", WAIT_MS) &&
             listed(&ipc, INBOX, HIDDEN) &&
             session_program_start(&x_windows,
-                                  {KOVA_TEST_X_PATH, "windows", "--wm-name-only",
-                                   TITLES[CAFE]},
+                                  {sway_desktop_program(desktop, KOVA_TEST_X_PATH),
+                                   "windows", "--wm-name-only", TITLES[CAFE]},
                                   {"DISPLAY=" + desktop.x_display}) &&
             session_program_await(&x_windows, "ready", START_MS) &&
             listed(&ipc, CAFE, CAFE);
@@ -305,7 +308,7 @@ TEST_P(SwayKova, LoneStarInATerminal)
         {"foot", "--log-level=error", "--title=Terminal - foot",
          "--app-id=kova-test-foot", "sh", "-c",
          "read go < \"$1\"; \"$0\" '*'; echo $? > \"$2\"; read end < \"$1\"",
-         KOVA_PATH, go, done},
+         sway_desktop_program(desktop, KOVA_PATH), go, done},
         variables));
     int64_t terminal = 0;
     EXPECT_TRUE(sway_wait(&ipc, START_MS, [&] {

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -97,6 +98,9 @@ pid_t spawn_as_session_user(const std::vector<std::string>& argv,
         dup2(out, 1);
         if (err >= 0)
             dup2(err, 2);
+        // The test's own working directory may be out of the user's reach.
+        if (chdir("/") != 0)
+            _exit(127);
         execve("/usr/bin/setpriv", args.data(), envp.data());
         _exit(127);
     }
@@ -368,6 +372,17 @@ void session_program_stop(SessionProgram* program)
     if (program->output >= 0)
         close(program->output);
     program->output = -1;
+}
+
+std::string sway_desktop_program(const SwayDesktop& desktop, const std::string& path)
+{
+    std::string copy = desktop.directory + "/" + path.substr(path.rfind('/') + 1);
+    std::error_code error;
+    std::filesystem::copy_file(path, copy,
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error || chmod(copy.c_str(), 0755) != 0)
+        return "";
+    return copy;
 }
 
 std::string sway_desktop_fifo(const SwayDesktop& desktop, const std::string& name)

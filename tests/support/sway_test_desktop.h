@@ -60,5 +60,10 @@ bool session_program_await(SessionProgram* program, const std::string& line,
 // Closes its stdin, gives it 3 s to exit, then SIGKILL; reaps it.
 void session_program_stop(SessionProgram* program);
 
+// A copy of the program at path in the desktop's directory, for the
+// session's user to run: the build tree may lie where that user cannot
+// reach (under /root, say). "" when it cannot be copied.
+std::string sway_desktop_program(const SwayDesktop& desktop, const std::string& path);
+
 // A FIFO in the desktop's directory that the session's user may open.
 std::string sway_desktop_fifo(const SwayDesktop& desktop, const std::string& name);

@@ -21,8 +21,10 @@
 namespace {
 
 constexpr int RUNS = 30;          // per program and window count, direct
-constexpr int DELAYED_RUNS = 15;  // per program and delay, through the proxies
-constexpr int DELAY_US = 4000;
+constexpr int DELAYED_RUNS = 20;  // per program and delay, through the proxies
+// sway takes some 50 ms to write a tree of 1000 views, and that varies by a
+// few ms: 10 ms each way keeps the round trips counted from it within noise.
+constexpr int DELAY_US = 10000;
 constexpr int RUN_TIMEOUT_MS = 10000;
 constexpr int BATCH = 100;        // windows per kova-test-wl and per workspace
 constexpr int MAKE_TIMEOUT_MS = 60000;  // one batch mapped and listed
@@ -210,7 +212,8 @@ bool bench_windows(Bench* bench, int window_count, Result* result)
         return false;
 
     printf("\n%d toplevels (%d listed by sway) on %zu workspaces, %d runs each; "
-           "round trips through the proxies from %d runs at 0 and %.1f ms:\n",
+           "round trips through the proxies from %d runs at 0 and %.1f ms\n"
+           "(proxied: the runs that connected through their proxy):\n",
            window_count, view_count(bench), bench->fillers.size() + 1, RUNS,
            DELAYED_RUNS, DELAY_US / 1000.0);
     printf("  %-17s %-21s %9s %9s %12s %9s %8s\n", "", "", "median", "10%",
@@ -232,10 +235,14 @@ bool bench_windows(Bench* bench, int window_count, Result* result)
                    result->median[b][p], result->low[b][p], result->trips[b][p],
                    failures, proxied, 2 * DELAYED_RUNS);
         }
-    for (int b = 0; b < BACKEND_COUNT; b++)
+    for (int b = 0; b < BACKEND_COUNT; b++) {
         printf("  %s: kova /r = %.2fx its floor, activation = %.2fx its floor\n",
                BACKEND_NAMES[b], result->median[b][CHECK] / result->median[b][FLOOR],
                result->median[b][SWITCH] / result->median[b][FLOOR]);
+        if (undelayed.through_proxy[b][CHECK] + delayed.through_proxy[b][CHECK] == 0)
+            printf("  note: kova never connected through the %s proxy: another "
+                   "backend served its %s rows\n", BACKEND_NAMES[b], BACKEND_NAMES[b]);
+    }
     double wlr_ratio = result->median[WLR][CHECK] / result->median[WLR][FLOOR];
     printf("  goal: foreign-toplevel /r at most %.1fx its floor: %s\n",
            GOAL_WLR_CHECK_OVER_FLOOR, verdict(wlr_ratio <= GOAL_WLR_CHECK_OVER_FLOOR));

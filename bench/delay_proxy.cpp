@@ -46,6 +46,7 @@ struct Stream {
     int to;
     std::deque<Chunk> queue;
     bool ended;      // `from` gave end of file or an error
+    bool hung_up;    // and was closed both ways: nothing sent to it arrives
     bool shut;       // `to` was told there is no more
     bool blocked;    // `to` would not take more; wait for POLLOUT
 };
@@ -91,11 +92,12 @@ void accept_client(DelayProxy* proxy, std::vector<Link>* links)
     }
     int one = 1;
     setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    links->push_back({{client, server, {}, false, false, false},
-                      {server, client, {}, false, false, false}, false});
+    links->push_back({{client, server, {}, false, false, false, false},
+                      {server, client, {}, false, false, false, false}, false});
+    proxy->accepted++;
 }
 
-void read_chunk(DelayProxy* proxy, Stream* stream, Link* link)
+void read_chunk(DelayProxy* proxy, Stream* stream, Link* link, short revents)
 {
     Chunk chunk{0, std::vector<unsigned char>(CHUNK_MAX), 0};
     ssize_t got = recv(stream->from, chunk.bytes.data(), CHUNK_MAX, 0);
@@ -105,6 +107,7 @@ void read_chunk(DelayProxy* proxy, Stream* stream, Link* link)
         stream->queue.push_back(std::move(chunk));
     } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
         stream->ended = true;
+        stream->hung_up = (revents & POLLHUP) != 0;
         if (got < 0)
             link->broken = true;
     }
@@ -137,9 +140,13 @@ void write_due(Stream* stream, Link* link, int64_t now)
     }
 }
 
+// Each direction is done once its end was passed on, or once its reader
+// has gone: a peer that only half-closes (sway's IPC keeps a connection
+// whose client ended) would otherwise hold the link for ever.
 bool finished(const Link& link)
 {
-    return link.broken || (link.up.shut && link.down.shut);
+    return link.broken || ((link.up.shut || link.down.hung_up) &&
+                           (link.down.shut || link.up.hung_up));
 }
 
 void add_poll(std::vector<pollfd>* polls, int fd, short events)
@@ -198,7 +205,7 @@ void* serve(void* argument)
         for (Link& link : links)
             for (Stream* stream : {&link.up, &link.down}) {
                 if (polls[at].fd >= 0 && polls[at].revents)
-                    read_chunk(proxy, stream, &link);
+                    read_chunk(proxy, stream, &link, polls[at].revents);
                 at += 2;
             }
         if (polls[1].revents & POLLIN)
@@ -255,6 +262,7 @@ bool set_server(DelayProxy* proxy, const char* server_path)
     proxy->listener = -1;
     proxy->display = -1;
     proxy->delay_ns = 0;
+    proxy->accepted = 0;
     if (strlen(server_path) >= sizeof proxy->server_path)
         return false;
     memset(proxy->server_path, 0, sizeof proxy->server_path);

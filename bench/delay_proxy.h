@@ -16,6 +16,7 @@ struct DelayProxy {
     int display;              // DISPLAY=127.0.0.1:display reaches the proxy
     char server_path[108];    // the X server's unix socket
     std::atomic<int64_t> delay_ns;
+    std::atomic<int> accepted;  // connections served since the start
     pthread_t worker;
 };
 

@@ -6,27 +6,15 @@
 // window, pipelined (kova_floor_list). Round trips are counted through a
 // proxy that holds every chunk a fixed time in each direction, which
 // pipelining cannot hide. The goals are printed beside the results.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
+#include "bench/bench_run.h"
 #include "bench/delay_proxy.h"
 #include "match/wildcard_match.h"
 #include "tests/support/x_test_desktop.h"
-
-extern char** environ;
 
 namespace {
 
@@ -42,33 +30,6 @@ constexpr double GOAL_CHECK_TRIPS = 5;
 constexpr double GOAL_SWITCH_TRIPS = 8;
 constexpr double GOAL_CHECK_OVER_LIST_1000 = 1.1;
 constexpr double GOAL_CHECK_OVER_CONNECT_10 = 1.3;
-
-volatile sig_atomic_t stop_signal = 0;
-
-void note_stop(int signal_number)
-{
-    stop_signal = signal_number;
-}
-
-// SIGINT, SIGTERM, SIGHUP and SIGPIPE (a reader of the output that went
-// away) end the run at the next step, through the same clean-up as every
-// other path; no SA_RESTART, so that waits return early. Programs started
-// get the default actions back.
-void catch_stop_signals()
-{
-    struct sigaction action{};
-    action.sa_handler = note_stop;
-    sigemptyset(&action.sa_mask);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
-        sigaction(signal_number, &action, nullptr);
-}
-
-double now_ms()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 void bench_matcher()
 {
@@ -88,78 +49,6 @@ void bench_matcher()
         printf("wildcard_match %-10s %8.1f ns per title (%d matches)\n", pattern,
                (now_ms() - start) * 1e6 / repeats, matches);
     }
-}
-
-// This process's environment with DISPLAY replaced.
-struct Environment {
-    std::vector<std::string> strings;
-    std::vector<char*> pointers;
-};
-
-void environment_with_display(Environment* env, const std::string& display)
-{
-    for (char** entry = environ; *entry; entry++)
-        if (strncmp(*entry, "DISPLAY=", 8) != 0)
-            env->strings.push_back(*entry);
-    env->strings.push_back("DISPLAY=" + display);
-    for (std::string& entry : env->strings)
-        env->pointers.push_back(entry.data());
-    env->pointers.push_back(nullptr);
-}
-
-struct Timed {
-    int exit_code;  // -1: not started, killed, or timed out
-    double ms;      // from posix_spawn to its reaping
-};
-
-// Runs argv with env and every stream on /dev/null, as a shell would run kova,
-// and waits at most RUN_TIMEOUT_MS for it.
-Timed run_timed(const char* const* argv, const Environment& env)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    Timed timed{-1, 0};
-    double start = now_ms();
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr,
-                              const_cast<char* const*>(argv), env.pointers.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return timed;
-
-    // The child stays a zombie until reaped, so its pidfd cannot be another's.
-    int exited = int(syscall(SYS_pidfd_open, pid, 0));
-    bool ended = false;
-    double deadline = start + RUN_TIMEOUT_MS;
-    while (exited >= 0 && !ended && !stop_signal && now_ms() < deadline) {
-        pollfd readable{exited, POLLIN, 0};
-        ended = poll(&readable, 1, int(deadline - now_ms()) + 1) > 0;
-    }
-    if (exited >= 0)
-        close(exited);
-    if (!ended)
-        kill(pid, SIGKILL);
-    int status = 0;
-    bool reaped = waitpid(pid, &status, 0) == pid;
-    timed.ms = now_ms() - start;
-    if (ended && reaped && WIFEXITED(status))
-        timed.exit_code = WEXITSTATUS(status);
-    return timed;
-}
-
-double percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    double at = fraction * double(values.size() - 1);
-    size_t below = size_t(at);
-    if (below + 1 >= values.size())
-        return values.back();
-    return values[below] + (at - double(below)) * (values[below + 1] - values[below]);
 }
 
 enum Program { CONNECT, LIST, CHECK, SWITCH, PROGRAM_COUNT };
@@ -201,7 +90,7 @@ void run_once(Bench* bench, Program program, const Environment& env,
         target = x_active_window(&bench->x) == bench->pair[0] ? 1 : 0;
         argv = SWITCH_ARGV[target];
     }
-    Timed timed = run_timed(argv, env);
+    Timed timed = run_timed(argv, env, RUN_TIMEOUT_MS);
     bool good = timed.exit_code == expected;
     if (program == SWITCH)
         good = x_settled_active_window(&bench->x) == bench->pair[target] && good;
@@ -328,8 +217,8 @@ bool bench_desktop(Bench* bench, const TestDesktop& desktop)
         return false;
     }
     std::string proxied = "127.0.0.1:" + std::to_string(bench->proxy.display);
-    environment_with_display(&bench->direct, desktop.display);
-    environment_with_display(&bench->proxied, proxied);
+    environment_with(&bench->direct, {"DISPLAY=" + desktop.display}, {});
+    environment_with(&bench->proxied, {"DISPLAY=" + proxied}, {});
     printf("\ndesktop %s with openbox; proxy at %s\n", desktop.display.c_str(),
            proxied.c_str());
     bool done = true;

@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr int MAX_WINDOWS = 16;
+// The benchmark holds a hundred or more windows in one process.
+constexpr int MAX_WINDOWS = 512;
 constexpr int SIDE = 64;  // a tiling compositor sizes the window, not this
 constexpr int STRIDE = SIDE * 4;
 

@@ -1,0 +1,114 @@
+// The benchmarks' shared runner: a program timed from its spawn to its
+// reaping, waited for on a pidfd with a deadline.
+#include "bench/bench_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+extern char** environ;
+
+volatile sig_atomic_t stop_signal = 0;
+
+namespace {
+
+void note_stop(int signal_number)
+{
+    stop_signal = signal_number;
+}
+
+// NAME= of a NAME=value word, or the whole of a bare name.
+std::string name_of(const std::string& word)
+{
+    return word.substr(0, word.find('='));
+}
+
+}  // namespace
+
+void catch_stop_signals()
+{
+    struct sigaction action{};
+    action.sa_handler = note_stop;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        sigaction(signal_number, &action, nullptr);
+}
+
+double now_ms()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+void environment_with(Environment* env, const std::vector<std::string>& set,
+                      const std::vector<std::string>& drop)
+{
+    std::vector<std::string> gone = drop;
+    for (const std::string& word : set)
+        gone.push_back(name_of(word));
+    env->strings.clear();
+    env->pointers.clear();
+    for (char** entry = environ; *entry; entry++)
+        if (std::find(gone.begin(), gone.end(), name_of(*entry)) == gone.end())
+            env->strings.push_back(*entry);
+    env->strings.insert(env->strings.end(), set.begin(), set.end());
+    for (std::string& entry : env->strings)
+        env->pointers.push_back(entry.data());
+    env->pointers.push_back(nullptr);
+}
+
+Timed run_timed(const char* const* argv, const Environment& env, int timeout_ms)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    Timed timed{-1, 0};
+    double start = now_ms();
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr,
+                              const_cast<char* const*>(argv), env.pointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return timed;
+
+    // The child stays a zombie until reaped, so its pidfd cannot be another's.
+    int exited = int(syscall(SYS_pidfd_open, pid, 0));
+    bool ended = false;
+    double deadline = start + timeout_ms;
+    while (exited >= 0 && !ended && !stop_signal && now_ms() < deadline) {
+        pollfd readable{exited, POLLIN, 0};
+        ended = poll(&readable, 1, int(deadline - now_ms()) + 1) > 0;
+    }
+    if (exited >= 0)
+        close(exited);
+    if (!ended)
+        kill(pid, SIGKILL);
+    int status = 0;
+    bool reaped = waitpid(pid, &status, 0) == pid;
+    timed.ms = now_ms() - start;
+    if (ended && reaped && WIFEXITED(status))
+        timed.exit_code = WEXITSTATUS(status);
+    return timed;
+}
+
+double percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    double at = fraction * double(values.size() - 1);
+    size_t below = size_t(at);
+    if (below + 1 >= values.size())
+        return values.back();
+    return values[below] + (at - double(below)) * (values[below + 1] - values[below]);
+}

@@ -144,7 +144,9 @@ int view_count(Bench* bench)
 bool make_windows(Bench* bench, SessionProgram* program, const std::string& workspace,
                   const std::vector<std::string>& titles, int views)
 {
-    std::vector<std::string> argv = {KOVA_TEST_WL_PATH, APP_ID};
+    // The session's user runs a copy: the build tree may be out of its reach.
+    std::vector<std::string> argv = {
+        sway_desktop_program(bench->desktop, KOVA_TEST_WL_PATH), APP_ID};
     argv.insert(argv.end(), titles.begin(), titles.end());
     return sway_command(&bench->ipc, "workspace " + workspace) &&
         session_program_start(program, argv, sway_session_variables(bench->desktop)) &&

@@ -377,9 +377,10 @@ void session_program_stop(SessionProgram* program)
 std::string sway_desktop_program(const SwayDesktop& desktop, const std::string& path)
 {
     std::string copy = desktop.directory + "/" + path.substr(path.rfind('/') + 1);
+    // Made once: a copy that runs cannot be written again.
     std::error_code error;
     std::filesystem::copy_file(path, copy,
-                               std::filesystem::copy_options::overwrite_existing, error);
+                               std::filesystem::copy_options::skip_existing, error);
     if (error || chmod(copy.c_str(), 0755) != 0)
         return "";
     return copy;

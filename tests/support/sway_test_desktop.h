@@ -62,7 +62,7 @@ void session_program_stop(SessionProgram* program);
 
 // A copy of the program at path in the desktop's directory, for the
 // session's user to run: the build tree may lie where that user cannot
-// reach (under /root, say). "" when it cannot be copied.
+// reach (under /root, say). Copied once a desktop. "" when it cannot be.
 std::string sway_desktop_program(const SwayDesktop& desktop, const std::string& path);
 
 // A FIFO in the desktop's directory that the session's user may open.

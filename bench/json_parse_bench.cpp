@@ -1,9 +1,9 @@
 // kova_json_bench: the time to read the views of a sway GET_TREE reply, by
-// simdjson's on-demand parser as the sway backend does (sway_tree_views)
-// and by json-c for the same job, on a generated tree of 1000 views shaped
-// like sway's own output (about a megabyte). Printed per parse, for a tree
-// of valid UTF-8 and for one with a raw Latin-1 title, which costs the
-// backend a repaired copy first.
+// the sway backend's parser (sway_tree_views, on yajl) beside simdjson's
+// on-demand parser and json-c doing the same job, on a generated tree of
+// 1000 views shaped like sway's own output (about a megabyte). Printed per
+// parse, for a tree of valid UTF-8 and for one with a raw Latin-1 title,
+// which simdjson refuses unless given a repaired copy first.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#define SIMDJSON_EXCEPTIONS 0
 #include <json-c/json.h>
+#include <simdjson.h>
 
 #include "platform/sway/sway_json.h"
 #include "platform/text/title_decode.h"
+#include "platform/text/utf8_character.h"
 
 namespace {
 
@@ -159,6 +162,150 @@ std::string tree_json(bool raw_latin1)
     return root;
 }
 
+// ---- the same job by simdjson's on-demand parser, one forward pass
+
+namespace od = simdjson::ondemand;
+using simdjson::error_code;
+
+// simdjson refuses any text that is not valid UTF-8: such a text is read
+// from a copy with each byte that starts no well-formed character taken as
+// Latin-1, ASCII runs copied whole.
+std::string latin1_repaired(const char* json, size_t size)
+{
+    std::string text;
+    text.reserve(size + 64);
+    auto* bytes = reinterpret_cast<const uint8_t*>(json);
+    size_t i = 0;
+    while (i < size) {
+        size_t run = i;
+        while (run < size && bytes[run] < 0x80)
+            run++;
+        text.append(json + i, run - i);
+        i = run;
+        if (i == size)
+            break;
+        uint32_t length = utf8_character_length(bytes + i, size - i);
+        if (length > 0) {
+            text.append(json + i, length);
+            i += length;
+        } else {
+            uint8_t pair[2];
+            latin1_to_utf8(bytes[i++], pair);
+            text.append(reinterpret_cast<const char*>(pair), 2);
+        }
+    }
+    return text;
+}
+
+struct SimdNode {
+    uint64_t id = 0;
+    bool has_id = false;
+    int64_t pid = 0;
+    bool has_pid = false;
+    std::string_view name;
+    std::string_view type;
+};
+
+error_code simd_walk(od::object node, std::vector<SwayView>* views);
+
+error_code simd_children(od::value value, std::vector<SwayView>* views)
+{
+    od::array children;
+    error_code error = value.get_array().get(children);
+    for (auto child : children) {
+        od::object object;
+        if (!error)
+            error = child.get_object().get(object);
+        if (!error)
+            error = simd_walk(object, views);
+        if (error)
+            return error;
+    }
+    return error;
+}
+
+error_code simd_field(od::field field, SimdNode* node, std::vector<SwayView>* views)
+{
+    od::raw_json_string key = field.key();
+    od::value value = field.value();
+    bool null = false;
+    if (key == "id") {
+        node->has_id = true;
+        return value.get_uint64().get(node->id);
+    }
+    if (key == "pid") {
+        error_code error = value.is_null().get(null);
+        node->has_pid = !error && !null;
+        return error || null ? error : value.get_int64().get(node->pid);
+    }
+    if (key == "name") {
+        error_code error = value.is_null().get(null);
+        return error || null ? error : value.get_string().get(node->name);
+    }
+    if (key == "type")
+        return value.get_string().get(node->type);
+    if (key == "nodes" || key == "floating_nodes")
+        return simd_children(value, views);
+    return simdjson::SUCCESS;
+}
+
+error_code simd_walk(od::object object, std::vector<SwayView>* views)
+{
+    size_t first = views->size();
+    SimdNode node;
+    for (auto field : object) {
+        od::field read;
+        error_code error = std::move(field).get(read);
+        if (!error)
+            error = simd_field(std::move(read), &node, views);
+        if (error)
+            return error;
+    }
+    if (node.type == "workspace" && node.name == SWAY_SCRATCHPAD_NAME)
+        for (size_t i = first; i < views->size(); i++)
+            (*views)[i].scratchpad = true;
+    if ((node.type == "con" || node.type == "floating_con") && node.has_pid && node.has_id) {
+        SwayView view{};
+        view.id = uint32_t(node.id);
+        view.pid = uint32_t(node.pid);
+        title_decode({NAME_UTF8, reinterpret_cast<const uint8_t*>(node.name.data()),
+                      uint32_t(node.name.size())},
+                     {NAME_ABSENT, nullptr, 0}, view.title);
+        views->push_back(view);
+    }
+    return simdjson::SUCCESS;
+}
+
+// padded holds size bytes of JSON and simdjson's padding after them, as a
+// reply buffer would.
+bool simdjson_tree_views(od::parser* parser, const std::vector<char>& padded, size_t size,
+                         std::vector<SwayView>* views)
+{
+    std::string repaired;
+    const char* text = padded.data();
+    size_t length = size;
+    size_t capacity = padded.size();
+    if (!simdjson::validate_utf8(text, length)) {
+        repaired = latin1_repaired(text, length);
+        length = repaired.size();
+        repaired.resize(length + simdjson::SIMDJSON_PADDING, '\0');
+        text = repaired.data();
+        capacity = repaired.size();
+    }
+    od::document document;
+    od::object root;
+    std::vector<SwayView> read;
+    error_code error = parser->iterate(text, length, capacity).get(document);
+    if (!error)
+        error = document.get_object().get(root);
+    if (!error)
+        error = simd_walk(root, &read);
+    std::sort(read.begin(), read.end(),
+              [](const SwayView& a, const SwayView& b) { return a.id < b.id; });
+    *views = std::move(read);
+    return !error;
+}
+
 // ---- the same job by json-c
 
 struct JsoncWalk {
@@ -260,19 +407,25 @@ std::string summary(const SwayView* views, size_t count)
 
 bool bench_tree(const char* label, const std::string& json)
 {
-    std::vector<char> padded(json.begin(), json.end());
-    padded.resize(json.size() + SWAY_JSON_PADDING, '\0');
+    // The exact bytes, so that a read past them would be caught.
+    std::vector<char> bytes(json.begin(), json.end());
+    std::vector<char> padded(bytes);
+    padded.resize(bytes.size() + simdjson::SIMDJSON_PADDING, '\0');
+    od::parser parser;
 
     SwayView* views = nullptr;
     uint32_t count = 0;
-    std::vector<SwayView> jsonc_views;
-    if (!sway_tree_views(padded.data(), json.size(), &views, &count) ||
+    std::vector<SwayView> simd_views, jsonc_views;
+    if (!sway_tree_views(bytes.data(), bytes.size(), &views, &count) ||
+        !simdjson_tree_views(&parser, padded, json.size(), &simd_views) ||
         !jsonc_tree_views(json, &jsonc_views)) {
         fprintf(stderr, "kova_json_bench: the %s tree was not read\n", label);
         free(views);
         return false;
     }
-    bool same = summary(views, count) == summary(jsonc_views.data(), jsonc_views.size());
+    std::string kova = summary(views, count);
+    bool same = kova == summary(simd_views.data(), simd_views.size()) &&
+        kova == summary(jsonc_views.data(), jsonc_views.size());
     free(views);
     if (!same || count != VIEWS) {
         fprintf(stderr, "kova_json_bench: %s: %u views, the parsers %s\n", label, count,
@@ -280,19 +433,23 @@ bool bench_tree(const char* label, const std::string& json)
         return false;
     }
 
-    Timing simd = time_runs([&] {
+    Timing yajl = time_runs([&] {
         SwayView* read = nullptr;
         uint32_t read_count = 0;
-        if (sway_tree_views(padded.data(), json.size(), &read, &read_count))
+        if (sway_tree_views(bytes.data(), bytes.size(), &read, &read_count))
             free(read);
+    });
+    Timing simd = time_runs([&] {
+        std::vector<SwayView> read;
+        simdjson_tree_views(&parser, padded, json.size(), &read);
     });
     Timing jsonc = time_runs([&] {
         std::vector<SwayView> read;
         jsonc_tree_views(json, &read);
     });
-    printf("%-28s %7.3f ms (best %7.3f)   %7.3f ms (best %7.3f)   %5.1fx\n", label,
-           simd.median_ms, simd.best_ms, jsonc.median_ms, jsonc.best_ms,
-           jsonc.median_ms / simd.median_ms);
+    printf("%-22s %7.3f ms (best %6.3f)  %7.3f ms (best %6.3f)  %7.3f ms (best %6.3f)\n",
+           label, yajl.median_ms, yajl.best_ms, simd.median_ms, simd.best_ms,
+           jsonc.median_ms, jsonc.best_ms);
     return true;
 }
 
@@ -304,7 +461,8 @@ int main()
     std::string raw = tree_json(true);
     printf("GET_TREE of %d views, %zu bytes; median of %d parses each\n", VIEWS,
            valid.size(), RUNS);
-    printf("%-28s %-30s %-30s %s\n", "tree", "simdjson on-demand", "json-c", "json-c/simdjson");
+    printf("%-22s %-26s %-26s %s\n", "tree", "yajl (sway_tree_views)",
+           "simdjson on-demand", "json-c");
     bool read = bench_tree("valid UTF-8", valid);
     read = bench_tree("one raw Latin-1 title", raw) && read;
     return read ? 0 : 1;

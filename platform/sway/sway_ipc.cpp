@@ -77,18 +77,22 @@ bool read_all(int fd, void* to, size_t length, int64_t deadline_ms)
     return true;
 }
 
-// Room for length payload bytes and the padding; the buffer at least
-// doubles each time, so a large tree costs few copies.
+// The first buffer's size: the small replies all fit in it.
+constexpr size_t FIRST_ROOM = 4096;
+
+// Room for length payload bytes (length is at most the cap); the buffer at
+// least doubles each time, so a large tree costs few copies.
 bool reserve(SwayReply* reply, uint32_t length)
 {
-    size_t needed = size_t(length) + SWAY_REPLY_PADDING;
-    if (needed <= reply->capacity)
+    if (reply->bytes && length <= reply->capacity)
         return true;
     size_t grown = reply->capacity * 2;
-    if (grown < needed)
-        grown = needed;
-    if (grown > size_t(SWAY_IPC_REPLY_CAP) + SWAY_REPLY_PADDING)
-        grown = size_t(SWAY_IPC_REPLY_CAP) + SWAY_REPLY_PADDING;
+    if (grown < length)
+        grown = length;
+    if (grown < FIRST_ROOM)
+        grown = FIRST_ROOM;
+    if (grown > SWAY_IPC_REPLY_CAP)
+        grown = SWAY_IPC_REPLY_CAP;
     auto* bytes = static_cast<char*>(realloc(reply->bytes, grown));
     if (!bytes)
         return false;
@@ -179,7 +183,6 @@ bool sway_ipc_receive(int fd, SwayReply* reply, int64_t deadline_ms)
         sway_ipc_header_decode(header, &type, &length) != SWAY_HEADER_OK ||
         !reserve(reply, length) || !read_all(fd, reply->bytes, length, deadline_ms))
         return false;
-    memset(reply->bytes + length, 0, SWAY_REPLY_PADDING);
     reply->length = length;
     reply->type = type;
     return true;

@@ -13,10 +13,6 @@ constexpr size_t SWAY_IPC_HEADER_SIZE = SWAY_IPC_MAGIC_SIZE + 8;
 // rather than follow it.
 constexpr uint32_t SWAY_IPC_REPLY_CAP = 64u << 20;
 
-// Zero bytes kept past every reply's payload, so that a JSON parser that
-// reads ahead in blocks stays inside the buffer.
-constexpr size_t SWAY_REPLY_PADDING = 64;
-
 // The longest payload we send (a command naming one view).
 constexpr uint32_t SWAY_IPC_PAYLOAD_MAX = 128;
 
@@ -32,9 +28,10 @@ enum SwayMessageType : uint32_t {
 constexpr uint32_t SWAY_EVENT_BIT = 0x80000000u;
 constexpr uint32_t SWAY_EVENT_WINDOW = SWAY_EVENT_BIT | 3;
 
-// One received message. bytes holds length payload bytes and then
-// SWAY_REPLY_PADDING zero bytes; the buffer is the caller's (zeroed to
-// start with, grown by each receive as needed, released with free(bytes)).
+// One received message. bytes holds length payload bytes (never null after
+// a receive, even for an empty payload); the buffer is the caller's (zeroed
+// to start with, grown by each receive as needed, released with
+// free(bytes)).
 struct SwayReply {
     char* bytes;
     size_t capacity;

@@ -1,219 +1,334 @@
-// sway's replies read with simdjson's on-demand parser, one forward pass
-// each, with error codes and no exceptions. Start reading at
+// sway's replies read with yajl's event parser, one forward pass each: the
+// callbacks keep what they need in a plain struct, and a callback that
+// meets a value of the wrong shape stops the parse. Start reading at
 // sway_tree_views.
-#define SIMDJSON_EXCEPTIONS 0
 #include "platform/sway/sway_json.h"
 
 #include <cstdlib>
-#include <string_view>
-#include <utility>
+#include <cstring>
 
-#include <simdjson.h>
+#include <yajl/yajl_parse.h>
 
-#include "platform/sway/sway_utf8_repair.h"
 #include "platform/text/title_decode.h"
 
 namespace {
 
-namespace od = simdjson::ondemand;
-using simdjson::error_code;
-using simdjson::SUCCESS;
-
-static_assert(SWAY_JSON_PADDING >= simdjson::SIMDJSON_PADDING);
-
-// The text a parse reads: the caller's bytes when they are valid UTF-8,
-// else a repaired copy that the text owns.
-struct JsonText {
-    const char* bytes;
-    size_t length;
-    char* owned;
-};
-
-bool text_open(const char* json, size_t length, JsonText* text)
+bool same(const unsigned char* text, size_t length, const char* word)
 {
-    *text = {json, length, nullptr};
-    if (simdjson::validate_utf8(json, length))
-        return true;
-    text->owned = sway_utf8_repair(json, length, SWAY_JSON_PADDING, &text->length);
-    text->bytes = text->owned;
-    return text->owned != nullptr;
+    return length == strlen(word) && memcmp(text, word, length) == 0;
 }
 
-// One document being read: parse_open, then the reads, then parse_close.
-struct Parse {
-    JsonText text;
-    od::parser parser;
-    od::document document;
-};
-
-error_code parse_open(Parse* parse, const char* json, size_t length)
+// A number as yajl's lexer let it through (-?digits, then maybe a fraction
+// and an exponent); false when it is no integer or does not fit.
+bool read_unsigned(const char* text, size_t length, uint64_t* number)
 {
-    if (!text_open(json, length, &parse->text))
-        return simdjson::MEMALLOC;
-    const JsonText& text = parse->text;
-    return parse->parser.iterate(text.bytes, text.length, text.length + SWAY_JSON_PADDING)
-        .get(parse->document);
+    uint64_t value = 0;
+    if (length == 0)
+        return false;
+    for (size_t i = 0; i < length; i++) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        unsigned digit = unsigned(text[i] - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    *number = value;
+    return true;
 }
 
-// Whether the reads succeeded and nothing but blanks follows the
-// document's value; releases the repaired copy.
-bool parse_close(Parse* parse, error_code error)
+bool read_signed(const char* text, size_t length, int64_t* number)
 {
-    bool read = !error &&
-        parse->document.current_location().error() == simdjson::OUT_OF_BOUNDS;
-    free(parse->text.owned);
-    parse->text.owned = nullptr;
+    bool negative = length > 0 && text[0] == '-';
+    uint64_t magnitude = 0;
+    if (!read_unsigned(text + negative, length - negative, &magnitude) ||
+        magnitude > uint64_t(INT64_MAX) + negative)
+        return false;
+    *number = negative ? int64_t(0 - magnitude) : int64_t(magnitude);
+    return true;
+}
+
+// Runs the parse of json with callbacks over context: true when the text
+// is one JSON value, nothing but blanks after it, and no callback refused.
+// Strings are not checked for UTF-8: sway passes an Xwayland window's
+// Latin-1 WM_NAME into its JSON as raw bytes, and title_decode takes such
+// bytes as Latin-1.
+bool parse(const char* json, size_t length, const yajl_callbacks* callbacks,
+           void* context)
+{
+    yajl_handle handle = yajl_alloc(callbacks, nullptr, context);
+    if (!handle)
+        return false;
+    yajl_config(handle, yajl_dont_validate_strings, 1);
+    bool read = yajl_parse(handle, reinterpret_cast<const unsigned char*>(json),
+                           length) == yajl_status_ok &&
+        yajl_complete_parse(handle) == yajl_status_ok;
+    yajl_free(handle);
     return read;
 }
 
 // ---- the tree
 
-// Far deeper than any layout; the walk recurses once a level, and may run
-// on an interpreter's thread with a small stack.
+// Far deeper than any layout: a text nested deeper is refused.
 constexpr uint32_t MAX_TREE_DEPTH = 256;
 
 enum NodeType { NODE_OTHER, NODE_CON, NODE_WORKSPACE };
 
+// What the value after a node's key is read for.
+enum NodeField { FIELD_NONE, FIELD_OTHER, FIELD_ID, FIELD_PID, FIELD_NAME, FIELD_TYPE,
+                 FIELD_CHILDREN };
+
 // What a node says of itself, gathered in whatever order its fields come.
 struct NodeFacts {
     uint64_t id;
-    bool has_id;
     int64_t pid;
+    bool has_id;
     bool has_pid;
-    std::string_view name;  // valid while the document is
+    bool scratchpad_name;  // named SWAY_SCRATCHPAD_NAME
     NodeType type;
+    uint32_t first;  // the first view of its descendants
+    char title[MAXNAMEL + 4];
 };
 
-struct TreeWalk {
+// The walk's state between callbacks. nodes[0 .. depth-1] are the nodes
+// open from the root down; all but the innermost are in a children array.
+struct TreeRead {
     SwayView* views;
     uint32_t count;
     uint32_t room;
-    uint32_t depth;  // of the node being read
+    uint32_t depth;
+    uint32_t skipped;   // arrays and objects open inside a value passed over
+    NodeField pending;  // the innermost node's last key, until its value
+    bool in_children;   // the innermost node's children array is open
+    NodeFacts nodes[MAX_TREE_DEPTH + 1];
 };
 
-error_code walk_node(od::object node, TreeWalk* walk);
-
-error_code walk_children(od::value value, TreeWalk* walk)
+NodeFacts* innermost(TreeRead* read)
 {
-    od::array children;
-    error_code error = value.get_array().get(children);
-    if (error)
-        return error;
-    if (++walk->depth > MAX_TREE_DEPTH)
-        return simdjson::DEPTH_ERROR;
-    for (auto child : children) {
-        od::object object;
-        error = child.get_object().get(object);
-        if (!error)
-            error = walk_node(object, walk);
-        if (error)
-            return error;
+    return &read->nodes[read->depth - 1];
+}
+
+// What the value being read is for; each value takes its key once.
+NodeField take_field(TreeRead* read)
+{
+    NodeField field = read->pending;
+    read->pending = FIELD_NONE;
+    return field;
+}
+
+// Outside a value passed over, a scalar can only be a node's field: at the
+// root or as an element of a children array it is an error.
+bool in_field(const TreeRead* read)
+{
+    return read->depth > 0 && !read->in_children;
+}
+
+int tree_null(void* context)
+{
+    auto* read = static_cast<TreeRead*>(context);
+    if (read->skipped > 0)
+        return 1;
+    if (!in_field(read))
+        return 0;
+    NodeFacts* node = innermost(read);
+    switch (take_field(read)) {
+    case FIELD_OTHER:
+        return 1;
+    case FIELD_PID:
+        node->has_pid = false;
+        return 1;
+    case FIELD_NAME:
+        node->title[0] = '\0';
+        node->scratchpad_name = false;
+        return 1;
+    default:
+        return 0;
     }
-    walk->depth--;
-    return SUCCESS;
 }
 
-error_code read_type(od::value value, NodeType* type)
+int tree_boolean(void* context, int)
 {
-    std::string_view text;
-    error_code error = value.get_string().get(text);
-    if (text == "con" || text == "floating_con")
-        *type = NODE_CON;
-    else if (text == "workspace")
-        *type = NODE_WORKSPACE;
-    return error;
+    auto* read = static_cast<TreeRead*>(context);
+    return read->skipped > 0 || (in_field(read) && take_field(read) == FIELD_OTHER);
 }
 
-// A null is absent: *present stays false.
-error_code read_nullable_string(od::value value, std::string_view* text, bool* present)
+int tree_number(void* context, const char* text, size_t length)
 {
-    bool null = false;
-    error_code error = value.is_null().get(null);
-    if (!error && !null) {
-        error = value.get_string().get(*text);
-        *present = true;
+    auto* read = static_cast<TreeRead*>(context);
+    if (read->skipped > 0)
+        return 1;
+    if (!in_field(read))
+        return 0;
+    NodeFacts* node = innermost(read);
+    switch (take_field(read)) {
+    case FIELD_OTHER:
+        return 1;
+    case FIELD_ID:
+        node->has_id = read_unsigned(text, length, &node->id);
+        return node->has_id;
+    case FIELD_PID:
+        node->has_pid = read_signed(text, length, &node->pid);
+        return node->has_pid;
+    default:
+        return 0;
     }
-    return error;
 }
 
-error_code read_nullable_int(od::value value, int64_t* number, bool* present)
+int tree_string(void* context, const unsigned char* text, size_t length)
 {
-    bool null = false;
-    error_code error = value.is_null().get(null);
-    if (!error && !null) {
-        error = value.get_int64().get(*number);
-        *present = true;
+    auto* read = static_cast<TreeRead*>(context);
+    if (read->skipped > 0)
+        return 1;
+    if (!in_field(read))
+        return 0;
+    NodeFacts* node = innermost(read);
+    switch (take_field(read)) {
+    case FIELD_OTHER:
+        return 1;
+    case FIELD_NAME: {
+        // Decoded now: the text is yajl's only during the callback.
+        uint32_t kept = length > UINT32_MAX ? UINT32_MAX : uint32_t(length);
+        title_decode({NAME_UTF8, text, kept}, {NAME_ABSENT, nullptr, 0}, node->title);
+        node->scratchpad_name = same(text, length, SWAY_SCRATCHPAD_NAME);
+        return 1;
     }
-    return error;
-}
-
-error_code read_field(od::field field, NodeFacts* facts, TreeWalk* walk)
-{
-    // Keys are compared as they stand in the text: sway escapes none of
-    // the letters of the keys read here, and not unescaping the keys
-    // passed over halves the time of the walk.
-    od::raw_json_string key = field.key();
-    od::value value = field.value();
-    bool named = false;
-    if (key == "id") {
-        facts->has_id = true;
-        return value.get_uint64().get(facts->id);
+    case FIELD_TYPE:
+        if (same(text, length, "con") || same(text, length, "floating_con"))
+            node->type = NODE_CON;
+        else if (same(text, length, "workspace"))
+            node->type = NODE_WORKSPACE;
+        else
+            node->type = NODE_OTHER;
+        return 1;
+    default:
+        return 0;
     }
-    if (key == "pid")
-        return read_nullable_int(value, &facts->pid, &facts->has_pid);
-    if (key == "name")
-        return read_nullable_string(value, &facts->name, &named);
-    if (key == "type")
-        return read_type(value, &facts->type);
-    if (key == "nodes" || key == "floating_nodes")
-        return walk_children(value, walk);
-    return SUCCESS;  // passed over unread
 }
 
-bool append_view(TreeWalk* walk, const NodeFacts& facts)
+int tree_map_key(void* context, const unsigned char* key, size_t length)
 {
-    if (walk->count == walk->room) {
-        uint32_t room = walk->room ? 2 * walk->room : 64;
+    auto* read = static_cast<TreeRead*>(context);
+    if (read->skipped > 0)
+        return 1;
+    if (same(key, length, "id"))
+        read->pending = FIELD_ID;
+    else if (same(key, length, "pid"))
+        read->pending = FIELD_PID;
+    else if (same(key, length, "name"))
+        read->pending = FIELD_NAME;
+    else if (same(key, length, "type"))
+        read->pending = FIELD_TYPE;
+    else if (same(key, length, "nodes") || same(key, length, "floating_nodes"))
+        read->pending = FIELD_CHILDREN;
+    else
+        read->pending = FIELD_OTHER;
+    return 1;
+}
+
+// The root, or a child in a children array: a node opens.
+bool open_node(TreeRead* read)
+{
+    if (read->depth > MAX_TREE_DEPTH)
+        return false;
+    NodeFacts* node = &read->nodes[read->depth++];
+    *node = NodeFacts{};
+    node->first = read->count;
+    read->in_children = false;
+    return true;
+}
+
+int tree_start_map(void* context)
+{
+    auto* read = static_cast<TreeRead*>(context);
+    if (read->skipped > 0) {
+        read->skipped++;
+        return 1;
+    }
+    if (read->depth == 0 || read->in_children)
+        return open_node(read);
+    if (take_field(read) != FIELD_OTHER)
+        return 0;
+    read->skipped = 1;
+    return 1;
+}
+
+int tree_start_array(void* context)
+{
+    auto* read = static_cast<TreeRead*>(context);
+    if (read->skipped > 0) {
+        read->skipped++;
+        return 1;
+    }
+    if (read->depth == 0 || read->in_children)
+        return 0;
+    switch (take_field(read)) {
+    case FIELD_OTHER:
+        read->skipped = 1;
+        return 1;
+    case FIELD_CHILDREN:
+        read->in_children = true;
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int tree_end_array(void* context)
+{
+    auto* read = static_cast<TreeRead*>(context);
+    if (read->skipped > 0)
+        read->skipped--;
+    else
+        read->in_children = false;
+    return 1;
+}
+
+bool append_view(TreeRead* read, const NodeFacts& node)
+{
+    if (read->count == read->room) {
+        uint32_t room = read->room ? 2 * read->room : 64;
         auto* views =
-            static_cast<SwayView*>(realloc(walk->views, size_t(room) * sizeof(SwayView)));
+            static_cast<SwayView*>(realloc(read->views, size_t(room) * sizeof(SwayView)));
         if (!views)
             return false;
-        walk->views = views;
-        walk->room = room;
+        read->views = views;
+        read->room = room;
     }
-    SwayView& view = walk->views[walk->count++];
-    view.id = uint32_t(facts.id);
-    view.pid = facts.pid > 0 && facts.pid <= INT64_C(0xFFFFFFFF) ? uint32_t(facts.pid) : 0;
+    SwayView& view = read->views[read->count++];
+    view.id = uint32_t(node.id);
+    view.pid = node.pid > 0 && node.pid <= INT64_C(0xFFFFFFFF) ? uint32_t(node.pid) : 0;
     view.scratchpad = false;
-    NameProperty name{NAME_UTF8, reinterpret_cast<const uint8_t*>(facts.name.data()),
-                      uint32_t(facts.name.size())};
-    title_decode(name, {NAME_ABSENT, nullptr, 0}, view.title);
+    memcpy(view.title, node.title, sizeof view.title);
     return true;
 }
 
 // A node's views are appended after those of its descendants; a workspace
 // learns it is the scratchpad only from its name, which may come after its
 // nodes, so its views are marked once the whole node is read.
-error_code walk_node(od::object node, TreeWalk* walk)
+int tree_end_map(void* context)
 {
-    uint32_t first = walk->count;
-    NodeFacts facts{};
-    for (auto field : node) {
-        od::field read;
-        error_code error = std::move(field).get(read);
-        if (!error)
-            error = read_field(std::move(read), &facts, walk);
-        if (error)
-            return error;
+    auto* read = static_cast<TreeRead*>(context);
+    if (read->skipped > 0) {
+        read->skipped--;
+        return 1;
     }
-    if (facts.type == NODE_WORKSPACE && facts.name == SWAY_SCRATCHPAD_NAME)
-        for (uint32_t i = first; i < walk->count; i++)
-            walk->views[i].scratchpad = true;
-    if (facts.type == NODE_CON && facts.has_pid && facts.has_id &&
-        facts.id <= UINT32_MAX && !append_view(walk, facts))
-        return simdjson::MEMALLOC;
-    return SUCCESS;
+    const NodeFacts& node = *innermost(read);
+    if (node.type == NODE_WORKSPACE && node.scratchpad_name)
+        for (uint32_t i = node.first; i < read->count; i++)
+            read->views[i].scratchpad = true;
+    if (node.type == NODE_CON && node.has_pid && node.has_id && node.id <= UINT32_MAX &&
+        !append_view(read, node))
+        return 0;
+    read->depth--;
+    read->in_children = read->depth > 0;
+    return 1;
 }
+
+constexpr yajl_callbacks TREE_CALLBACKS = {
+    tree_null,   tree_boolean,     nullptr,       nullptr,          tree_number,
+    tree_string, tree_start_map,   tree_map_key,  tree_end_map,     tree_start_array,
+    tree_end_array,
+};
 
 int by_id(const void* left, const void* right)
 {
@@ -224,49 +339,195 @@ int by_id(const void* left, const void* right)
 
 // ---- the small replies
 
-// The value of the object's field named key, for reader; the other fields
-// are passed over. Every field is walked, so that the document is read to
-// its end.
-template <typename Reader>
-error_code read_key(od::object object, std::string_view key, Reader reader)
+// Each is read by one set of callbacks that knows where a value stands:
+// its depth, and the keys that lead to it within the first two levels.
+
+enum SmallReply { REPLY_VERSION, REPLY_COMMAND, REPLY_SUBSCRIBE, REPLY_SEATS, REPLY_EVENT };
+
+enum SmallKey { KEY_OTHER, KEY_VARIANT, KEY_SUCCESS, KEY_FOCUS, KEY_CHANGE, KEY_CONTAINER,
+                KEY_ID };
+
+enum ValueKind { VALUE_NULL, VALUE_BOOLEAN, VALUE_NUMBER, VALUE_STRING, VALUE_MAP,
+                 VALUE_ARRAY };
+
+// A value as the callbacks pass it on: its kind and, for a scalar, its text
+// (a boolean's truth in truth).
+struct Value {
+    ValueKind kind;
+    const char* text;
+    size_t length;
+    bool truth;
+};
+
+struct SmallRead {
+    SmallReply reply;
+    uint32_t id;       // the view asked about
+    uint32_t depth;    // arrays and objects open
+    SmallKey keys[3];  // keys[d]: the last key of the object at depth d
+    bool fact;         // the reply's answer, as far as read
+    bool result;       // a command's current result succeeded
+    uint32_t results;  // a command's results read
+    bool focus_change; // an event's "change" is "focus"
+};
+
+bool value_is(const Value& value, const char* text)
 {
-    for (auto field : object) {
-        od::field read;
-        error_code error = std::move(field).get(read);
-        if (!error && read.key() == key)
-            error = reader(read.value());
-        if (error)
-            return error;
+    return value.kind == VALUE_STRING &&
+        same(reinterpret_cast<const unsigned char*>(value.text), value.length, text);
+}
+
+bool value_is_id(const Value& value, uint32_t id, bool* is)
+{
+    uint64_t number = 0;
+    if (value.kind != VALUE_NUMBER || !read_unsigned(value.text, value.length, &number))
+        return false;
+    *is = number == id;
+    return true;
+}
+
+// Takes the value that comes at read's depth; false when its shape is not
+// the reply's.
+bool small_value(SmallRead* read, const Value& value)
+{
+    bool root_array = read->reply == REPLY_COMMAND || read->reply == REPLY_SEATS;
+    if (read->depth == 0)
+        return value.kind == (root_array ? VALUE_ARRAY : VALUE_MAP);
+    if (read->depth == 1 && root_array) {
+        read->result = false;
+        return value.kind == VALUE_MAP;  // each result, each seat
     }
-    return SUCCESS;
+    SmallKey key = read->depth <= 2 ? read->keys[read->depth] : KEY_OTHER;
+    switch (read->reply) {
+    case REPLY_VERSION:
+        if (read->depth == 1 && key == KEY_VARIANT) {
+            read->fact = value_is(value, "sway");
+            return value.kind == VALUE_STRING;
+        }
+        return true;
+    case REPLY_SUBSCRIBE:
+        if (read->depth == 1 && key == KEY_SUCCESS) {
+            read->fact = value.truth;
+            return value.kind == VALUE_BOOLEAN;
+        }
+        return true;
+    case REPLY_COMMAND:
+        if (read->depth == 2 && key == KEY_SUCCESS) {
+            read->result = value.truth;
+            return value.kind == VALUE_BOOLEAN;
+        }
+        return true;
+    case REPLY_SEATS: {
+        bool focused = false;
+        if (read->depth == 2 && key == KEY_FOCUS) {
+            if (!value_is_id(value, read->id, &focused))
+                return false;
+            read->fact = read->fact || focused;
+        }
+        return true;
+    }
+    case REPLY_EVENT:
+        if (read->depth == 1 && key == KEY_CHANGE) {
+            read->focus_change = value_is(value, "focus");
+            return value.kind == VALUE_STRING;
+        }
+        if (read->depth == 1 && key == KEY_CONTAINER)
+            return value.kind == VALUE_MAP;
+        if (read->depth == 2 && read->keys[1] == KEY_CONTAINER && key == KEY_ID)
+            return value_is_id(value, read->id, &read->fact);
+        return true;
+    }
+    return false;
 }
 
-error_code read_true(od::object object, std::string_view key, bool* truth)
+bool small_open(SmallRead* read, ValueKind kind)
 {
-    return read_key(object, key, [truth](od::value value) {
-        return value.get_bool().get(*truth);
-    });
+    if (!small_value(read, {kind, nullptr, 0, false}))
+        return false;
+    read->depth++;
+    if (read->depth <= 2)
+        read->keys[read->depth] = KEY_OTHER;  // an array's elements have none
+    return true;
 }
 
-error_code read_id_is(od::object object, std::string_view key, uint32_t id, bool* is)
+int small_null(void* context)
 {
-    return read_key(object, key, [id, is](od::value value) {
-        uint64_t number = 0;
-        error_code error = value.get_uint64().get(number);
-        *is = !error && number == id;
-        return error;
-    });
+    return small_value(static_cast<SmallRead*>(context), {VALUE_NULL, nullptr, 0, false});
 }
 
-error_code read_string_is(od::object object, std::string_view key,
-                          std::string_view expected, bool* is)
+int small_boolean(void* context, int truth)
 {
-    return read_key(object, key, [expected, is](od::value value) {
-        std::string_view text;
-        error_code error = value.get_string().get(text);
-        *is = !error && text == expected;
-        return error;
-    });
+    return small_value(static_cast<SmallRead*>(context),
+                       {VALUE_BOOLEAN, nullptr, 0, truth != 0});
+}
+
+int small_number(void* context, const char* text, size_t length)
+{
+    return small_value(static_cast<SmallRead*>(context), {VALUE_NUMBER, text, length, false});
+}
+
+int small_string(void* context, const unsigned char* text, size_t length)
+{
+    return small_value(static_cast<SmallRead*>(context),
+                       {VALUE_STRING, reinterpret_cast<const char*>(text), length, false});
+}
+
+int small_start_map(void* context)
+{
+    return small_open(static_cast<SmallRead*>(context), VALUE_MAP);
+}
+
+int small_start_array(void* context)
+{
+    return small_open(static_cast<SmallRead*>(context), VALUE_ARRAY);
+}
+
+int small_map_key(void* context, const unsigned char* key, size_t length)
+{
+    auto* read = static_cast<SmallRead*>(context);
+    if (read->depth > 2)
+        return 1;
+    SmallKey known = KEY_OTHER;
+    if (same(key, length, "variant"))
+        known = KEY_VARIANT;
+    else if (same(key, length, "success"))
+        known = KEY_SUCCESS;
+    else if (same(key, length, "focus"))
+        known = KEY_FOCUS;
+    else if (same(key, length, "change"))
+        known = KEY_CHANGE;
+    else if (same(key, length, "container"))
+        known = KEY_CONTAINER;
+    else if (same(key, length, "id"))
+        known = KEY_ID;
+    read->keys[read->depth] = known;
+    return 1;
+}
+
+// The end of an array or object; a command's result is counted as it ends.
+int small_end(void* context)
+{
+    auto* read = static_cast<SmallRead*>(context);
+    if (read->reply == REPLY_COMMAND && read->depth == 2) {
+        read->fact = (read->results == 0 || read->fact) && read->result;
+        read->results++;
+    }
+    read->depth--;
+    return 1;
+}
+
+constexpr yajl_callbacks SMALL_CALLBACKS = {
+    small_null,   small_boolean,   nullptr,       nullptr,    small_number,
+    small_string, small_start_map, small_map_key, small_end,  small_start_array,
+    small_end,
+};
+
+bool read_small(SmallReply reply, const char* json, size_t length, uint32_t id)
+{
+    SmallRead read{};
+    read.reply = reply;
+    read.id = id;
+    return parse(json, length, &SMALL_CALLBACKS, &read) && read.fact &&
+        (reply != REPLY_EVENT || read.focus_change);
 }
 
 }  // namespace
@@ -274,128 +535,46 @@ error_code read_string_is(od::object object, std::string_view key,
 bool sway_tree_views(const char* json, size_t length, SwayView** views,
                      uint32_t* count)
 {
-    TreeWalk walk{nullptr, 0, 0, 0};
-    Parse parse;
-    od::object root;
-    error_code error = parse_open(&parse, json, length);
-    if (!error)
-        error = parse.document.get_object().get(root);
-    if (!error)
-        error = walk_node(root, &walk);
-    if (!parse_close(&parse, error)) {
-        free(walk.views);
+    // The open nodes take some 27 KB: too much for a small thread's stack.
+    auto* read = static_cast<TreeRead*>(calloc(1, sizeof(TreeRead)));
+    if (!read)
+        return false;
+    bool parsed = parse(json, length, &TREE_CALLBACKS, read);
+    SwayView* found = read->views;
+    uint32_t found_count = read->count;
+    free(read);
+    if (!parsed) {
+        free(found);
         return false;
     }
-    if (walk.count > 1)
-        qsort(walk.views, walk.count, sizeof(SwayView), by_id);
-    *views = walk.views;
-    *count = walk.count;
+    if (found_count > 1)
+        qsort(found, found_count, sizeof(SwayView), by_id);
+    *views = found;
+    *count = found_count;
     return true;
 }
 
 bool sway_version_is_sway(const char* json, size_t length)
 {
-    Parse parse;
-    od::object root;
-    bool sway = false;
-    error_code error = parse_open(&parse, json, length);
-    if (!error)
-        error = parse.document.get_object().get(root);
-    if (!error)
-        error = read_string_is(root, "variant", "sway", &sway);
-    return parse_close(&parse, error) && sway;
+    return read_small(REPLY_VERSION, json, length, 0);
 }
 
 bool sway_command_succeeded(const char* json, size_t length)
 {
-    Parse parse;
-    od::array results;
-    bool all = true;
-    uint32_t count = 0;
-    error_code error = parse_open(&parse, json, length);
-    if (!error)
-        error = parse.document.get_array().get(results);
-    if (!error) {
-        for (auto result : results) {
-            od::object object;
-            bool success = false;
-            error = result.get_object().get(object);
-            if (!error)
-                error = read_true(object, "success", &success);
-            if (error)
-                break;
-            all = all && success;
-            count++;
-        }
-    }
-    return parse_close(&parse, error) && all && count > 0;
+    return read_small(REPLY_COMMAND, json, length, 0);
 }
 
 bool sway_subscribe_succeeded(const char* json, size_t length)
 {
-    Parse parse;
-    od::object root;
-    bool success = false;
-    error_code error = parse_open(&parse, json, length);
-    if (!error)
-        error = parse.document.get_object().get(root);
-    if (!error)
-        error = read_true(root, "success", &success);
-    return parse_close(&parse, error) && success;
+    return read_small(REPLY_SUBSCRIBE, json, length, 0);
 }
 
 bool sway_seats_focus_on(const char* json, size_t length, uint32_t id)
 {
-    Parse parse;
-    od::array seats;
-    bool any = false;
-    error_code error = parse_open(&parse, json, length);
-    if (!error)
-        error = parse.document.get_array().get(seats);
-    if (!error) {
-        for (auto seat : seats) {
-            od::object object;
-            bool focused = false;
-            error = seat.get_object().get(object);
-            if (!error)
-                error = read_id_is(object, "focus", id, &focused);
-            if (error)
-                break;
-            any = any || focused;
-        }
-    }
-    return parse_close(&parse, error) && any;
+    return read_small(REPLY_SEATS, json, length, id);
 }
 
 bool sway_event_focuses(const char* json, size_t length, uint32_t id)
 {
-    Parse parse;
-    od::object root;
-    bool focus_change = false;
-    bool names = false;
-    error_code error = parse_open(&parse, json, length);
-    if (!error)
-        error = parse.document.get_object().get(root);
-    if (error)
-        return parse_close(&parse, error);
-    for (auto field : root) {
-        od::field read;
-        error = std::move(field).get(read);
-        if (error)
-            break;
-        od::raw_json_string key = read.key();
-        std::string_view change;
-        od::object container;
-        if (key == "change") {
-            error = read.value().get_string().get(change);
-            focus_change = change == "focus";
-        } else if (key == "container") {
-            error = read.value().get_object().get(container);
-            if (!error)
-                error = read_id_is(container, "id", id, &names);
-        }
-        if (error)
-            break;
-    }
-    return parse_close(&parse, error) && focus_change && names;
+    return read_small(REPLY_EVENT, json, length, id);
 }

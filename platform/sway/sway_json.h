@@ -1,17 +1,14 @@
 // What kova reads from sway's JSON replies: the views of a GET_TREE, and
 // the few facts of the version, command, seats and window event replies.
-// Pure: tests feed bytes. Every function takes a JSON text of length bytes
-// followed by at least SWAY_JSON_PADDING readable bytes (a SwayReply has
-// them), and reads a text that is not valid UTF-8 as repaired by
-// sway_utf8_repair, so one window's raw title never fails the whole reply.
+// Pure: tests feed bytes. Every function takes a JSON text of length bytes;
+// strings need not be valid UTF-8 (a stray byte in a title is taken as
+// Latin-1), so one window's raw title never fails the whole reply.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/switch_list.h"
-
-constexpr size_t SWAY_JSON_PADDING = 64;
 
 // The scratchpad's workspace: a view under it is hidden, sway's minimized.
 constexpr char SWAY_SCRATCHPAD_NAME[] = "__i3_scratch";

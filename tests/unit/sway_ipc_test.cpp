@@ -134,9 +134,8 @@ TEST(SwayIpcReceive, MessagesFromBytes)
         if (received && row.expected) {
             EXPECT_EQ(reply.type, row.type) << row.shows;
             EXPECT_EQ(std::string(reply.bytes, reply.length), row.payload) << row.shows;
-            EXPECT_GE(reply.capacity, reply.length + SWAY_REPLY_PADDING) << row.shows;
-            for (size_t i = 0; i < SWAY_REPLY_PADDING; i++)
-                EXPECT_EQ(reply.bytes[reply.length + i], 0) << row.shows << " pad " << i;
+            EXPECT_NE(reply.bytes, nullptr) << row.shows << ": a buffer even when empty";
+            EXPECT_GE(reply.capacity, reply.length) << row.shows;
         }
         free(reply.bytes);
         close_pair(pair);

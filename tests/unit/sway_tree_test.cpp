@@ -11,19 +11,18 @@
 
 namespace {
 
-// The bytes with the padding the parser reads ahead into.
-std::vector<char> padded(const std::string& json)
+// The bytes alone in a buffer of their size, without the string's NUL, so
+// that ASan catches a read past them.
+std::vector<char> exact(const std::string& json)
 {
-    std::vector<char> bytes(json.begin(), json.end());
-    bytes.resize(json.size() + SWAY_JSON_PADDING, '\0');
-    return bytes;
+    return std::vector<char>(json.begin(), json.end());
 }
 
 // The views as "id pid title" lines, hidden ones marked "hidden"; "error"
 // when the text is refused.
 std::string views_of(const std::string& json)
 {
-    std::vector<char> bytes = padded(json);
+    std::vector<char> bytes = exact(json);
     SwayView* views = reinterpret_cast<SwayView*>(1);
     uint32_t count = 7;
     if (!sway_tree_views(bytes.data(), json.size(), &views, &count))
@@ -205,7 +204,7 @@ TEST(SwayTree, Titles)
     });
 }
 
-TEST(SwayTree, RawLatin1BytesAreRepaired)
+TEST(SwayTree, RawLatin1BytesReadAsLatin1)
 {
     std::string a59(59, 'a');
     expect_rows({
@@ -222,7 +221,7 @@ TEST(SwayTree, RawLatin1BytesAreRepaired)
         {tree(workspace(4, "1", view(5, 1, "\"\xed\xa0\x80\""))),
          "5 1 \xc3\xad\xc2\xa0\xc2\x80\n", "an encoded surrogate"},
         {tree(workspace(4, "1", view(5, 1, "\"" + a59 + "\xe9\""))),
-         "5 1 " + a59 + "\n", "a repaired character is cut as a whole"},
+         "5 1 " + a59 + "\n", "a Latin-1 character is cut as a whole"},
     });
 }
 
@@ -330,7 +329,7 @@ TEST(SwayReplies, Facts)
          "malformed"},
     };
     for (const FactRow& row : rows) {
-        std::vector<char> bytes = padded(row.json);
+        std::vector<char> bytes = exact(row.json);
         EXPECT_EQ(row.read(bytes.data(), row.json.size()), row.expected)
             << row.shows << ": " << row.json;
     }

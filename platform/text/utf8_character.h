@@ -1,5 +1,5 @@
-// Well-formed UTF-8, one character at a time: the one check that titles and
-// sway's tree share.
+// Well-formed UTF-8, one character at a time: what title decoding keeps as
+// it stands, every other byte being read as Latin-1.
 #pragma once
 
 #include <cstddef>

@@ -100,25 +100,21 @@ bool wlr_session_open(WlrSession* session, int64_t deadline_ms)
 
 void wlr_session_close(WlrSession* session)
 {
+    // The compositor drops every object of a connection as it closes, so
+    // the proxies are only released here, with no request sent for each: a
+    // thousand handle destroys would cost more than the listing.
     for (uint32_t i = 0; i < session->announced_count; i++) {
-        zwlr_foreign_toplevel_handle_v1_destroy(session->announced[i]->handle);
+        wl_proxy_destroy(reinterpret_cast<wl_proxy*>(session->announced[i]->handle));
         free(session->announced[i]);
     }
-    if (session->manager) {
-        if (!session->manager_finished)
-            zwlr_foreign_toplevel_manager_v1_stop(session->manager);
-        zwlr_foreign_toplevel_manager_v1_destroy(session->manager);
-    }
+    if (session->manager)
+        wl_proxy_destroy(reinterpret_cast<wl_proxy*>(session->manager));
     if (session->seat)
         wl_seat_destroy(session->seat);
     if (session->registry)
         wl_registry_destroy(session->registry);
-    if (session->display) {
-        // Without waiting: the compositor releases the rest with the
-        // connection anyway.
-        wl_display_flush(session->display);
+    if (session->display)
         wl_display_disconnect(session->display);
-    }
     free(session->announced);
     free(session->listed);
     free(session->entries);

@@ -18,7 +18,6 @@ struct WlrSession {
     wl_registry* registry;
     wl_seat* seat;  // nullptr when the compositor offers none
     zwlr_foreign_toplevel_manager_v1* manager;
-    bool manager_finished;  // the compositor destroyed the manager
     int64_t deadline_ms;
 
     // The registry's offers, as its first round trip heard them; 0 none.

@@ -103,11 +103,9 @@ void manager_toplevel(void* data, zwlr_foreign_toplevel_manager_v1*,
     zwlr_foreign_toplevel_handle_v1_add_listener(handle, &HANDLE_LISTENER, toplevel);
 }
 
-// The compositor destroyed the manager; its handles stay valid.
-void manager_finished(void* data, zwlr_foreign_toplevel_manager_v1*)
-{
-    static_cast<WlrSession*>(data)->manager_finished = true;
-}
+// The compositor destroyed the manager; its handles stay valid, and the
+// proxy is released with the rest at close.
+void manager_finished(void*, zwlr_foreign_toplevel_manager_v1*) {}
 
 const zwlr_foreign_toplevel_manager_v1_listener MANAGER_LISTENER = {
     .toplevel = manager_toplevel,

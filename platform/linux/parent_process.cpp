@@ -31,6 +31,16 @@ uint32_t parent_from_stat(const char* stat, size_t length)
     return uint32_t(parent);
 }
 
+uint32_t process_ancestry(uint32_t pid, uint32_t* chain, uint32_t room)
+{
+    uint32_t count = 0;
+    while (count < room && pid > 1) {
+        chain[count++] = pid;
+        pid = parent_process(pid);
+    }
+    return count;
+}
+
 uint32_t parent_process(uint32_t pid)
 {
     if (pid == 0)

@@ -10,10 +10,6 @@
 
 namespace {
 
-// Ancestry deeper than this is a loop or not worth following.
-constexpr int MAX_ANCESTORS = 64;
-constexpr uint32_t INIT_PID = 1;
-
 void* sway_open(int64_t deadline_ms)
 {
     auto* session = static_cast<SwaySession*>(malloc(sizeof(SwaySession)));
@@ -72,12 +68,12 @@ HSWITCH sway_own_handle(void* state, HWND hwnd, PID pid)
         return 0;
     if (hwnd != NULLHANDLE)
         return sway_session_find(session, hwnd) ? hwnd : 0;
-    for (int depth = 0; depth < MAX_ANCESTORS && pid > INIT_PID; depth++) {
+    uint32_t chain[ANCESTRY_MAX];
+    uint32_t length = process_ancestry(pid, chain, ANCESTRY_MAX);
+    for (uint32_t depth = 0; depth < length; depth++)
         for (uint32_t i = 0; i < session->view_count; i++)
-            if (session->views[i].pid == pid)
+            if (session->views[i].pid == chain[depth])
                 return session->views[i].id;
-        pid = parent_process(pid);
-    }
     return 0;
 }
 

@@ -13,12 +13,10 @@
 
 namespace {
 
-// Ancestry deeper than this is a loop or not worth following; so is a
-// window nested deeper than this in the terminal's window.
-constexpr int MAX_ANCESTORS = 64;
+// A window nested deeper than this in the terminal's window is not worth
+// following.
 constexpr int MAX_WINDOW_DEPTH = 16;
 constexpr uint32_t HOST_NAME_WORDS = 64;
-constexpr uint32_t INIT_PID = 1;
 
 struct ClientProcess {
     xcb_window_t window;
@@ -112,12 +110,12 @@ bool read_client_processes(X11Session* session, ClientProcess* clients)
 xcb_window_t window_of_process_or_ancestor(const ClientProcess* clients,
                                            uint32_t count, uint32_t pid)
 {
-    for (int depth = 0; depth < MAX_ANCESTORS && pid > INIT_PID; depth++) {
+    uint32_t chain[ANCESTRY_MAX];
+    uint32_t length = process_ancestry(pid, chain, ANCESTRY_MAX);
+    for (uint32_t depth = 0; depth < length; depth++)
         for (uint32_t i = 0; i < count; i++)
-            if (clients[i].pid == pid)
+            if (clients[i].pid == chain[depth])
                 return clients[i].window;
-        pid = parent_process(pid);
-    }
     return XCB_WINDOW_NONE;
 }
 

@@ -74,4 +74,23 @@ TEST(ParentProcess, ThisProcess)
     EXPECT_EQ(parent_process(UINT32_MAX), 0u) << "past any pid_max";
 }
 
+// The chain starts at the process itself, runs through real parents, and
+// never holds process 1, the ancestor of everything, nor goes past room.
+TEST(ProcessAncestry, NearestFirstAndNeverInit)
+{
+    uint32_t chain[ANCESTRY_MAX];
+    uint32_t length = process_ancestry(uint32_t(getpid()), chain, ANCESTRY_MAX);
+    ASSERT_GE(length, 1u);
+    EXPECT_EQ(chain[0], uint32_t(getpid()));
+    if (getppid() > 1) {
+        ASSERT_GE(length, 2u);
+        EXPECT_EQ(chain[1], uint32_t(getppid()));
+    }
+    for (uint32_t i = 0; i < length; i++)
+        EXPECT_GT(chain[i], 1u) << "at " << i;
+    EXPECT_EQ(process_ancestry(uint32_t(getpid()), chain, 1), 1u);
+    EXPECT_EQ(process_ancestry(1, chain, ANCESTRY_MAX), 0u);
+    EXPECT_EQ(process_ancestry(0, chain, ANCESTRY_MAX), 0u);
+}
+
 }  // namespace

@@ -217,8 +217,10 @@ bool bench_desktop(Bench* bench, const TestDesktop& desktop)
         return false;
     }
     std::string proxied = "127.0.0.1:" + std::to_string(bench->proxy.display);
-    environment_with(&bench->direct, {"DISPLAY=" + desktop.display}, {});
-    environment_with(&bench->proxied, {"DISPLAY=" + proxied}, {});
+    // A Wayland session's variables would send kova to that desktop.
+    const std::vector<std::string> wayland = {"WAYLAND_DISPLAY", "SWAYSOCK", "I3SOCK"};
+    environment_with(&bench->direct, {"DISPLAY=" + desktop.display}, wayland);
+    environment_with(&bench->proxied, {"DISPLAY=" + proxied}, wayland);
     printf("\ndesktop %s with openbox; proxy at %s\n", desktop.display.c_str(),
            proxied.c_str());
     bool done = true;

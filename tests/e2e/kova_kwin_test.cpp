@@ -55,6 +55,31 @@ protected:
             unsetenv(name);
         setenv("XDG_RUNTIME_DIR", desktop.runtime_dir.c_str(), 1);
         setenv("WAYLAND_DISPLAY", desktop.wayland_display.c_str(), 1);
+        setenv("DBUS_SESSION_BUS_ADDRESS", desktop.bus_address.c_str(), 1);
+    }
+
+    // KWin's current virtual desktop, counted from 1, through its D-Bus;
+    // 0 when it does not answer.
+    static int current_desktop()
+    {
+        ProgramRun run = kwin_run_as_session_user(
+            {"dbus-send", "--session", "--print-reply=literal", "--dest=org.kde.KWin",
+             "/KWin", "org.kde.KWin.currentDesktop"},
+            WAIT_MS);
+        // "   int32 N"
+        size_t blank = run.out.rfind(' ');
+        return run.exit_code == 0 && blank != std::string::npos
+            ? atoi(run.out.c_str() + blank + 1) : 0;
+    }
+
+    // Shows desktop 2, where no window is; true once KWin says so.
+    static bool away()
+    {
+        ProgramRun run = kwin_run_as_session_user(
+            {"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/KWin",
+             "org.kde.KWin.setCurrentDesktop", "int32:2"},
+            WAIT_MS);
+        return run.exit_code == 0 && current_desktop() == 2;
     }
 
     static void TearDownTestSuite()
@@ -120,12 +145,13 @@ protected:
         ASSERT_TRUE(reset());
     }
 
-    // The state every row starts from: the Drafts stacked above the Inbox,
-    // the Editor active, the Hidden one minimized.
+    // The state every row starts from: desktop 1 with every window, the
+    // Drafts stacked above the Inbox, the Editor active, the Hidden one
+    // minimized.
     static bool reset()
     {
         Seen seen;
-        return look(&seen, {"activate", TITLES[DRAFTS]}) &&
+        return look(&seen, {"activate", TITLES[DRAFTS]}) && current_desktop() == 1 &&
             look(&seen, {"minimize", TITLES[HIDDEN]}) &&
             look(&seen, {"activate", TITLES[EDITOR]}) &&
             seen.active == TITLES[EDITOR] &&
@@ -135,6 +161,7 @@ protected:
 
 struct Row {
     const char* what;
+    bool away;  // run from desktop 2, where no window is
     std::vector<std::string> words;
     int exit_code;
     Target active;  // afterwards; EDITOR: unchanged
@@ -143,33 +170,42 @@ struct Row {
 const Row ROWS[] = {
     // the first match in the order the windows were made, not the
     // stacking order (the Drafts are above the Inbox)
-    {"two match: the older wins", {"mail*"}, 0, INBOX},
-    {"in either case", {"MAIL", "-", "DRAFTS"}, 0, DRAFTS},
-    {"the active one", {"*notes.txt"}, 0, EDITOR},
+    {"two match: the older wins", false, {"mail*"}, 0, INBOX},
+    {"in either case", false, {"MAIL", "-", "DRAFTS"}, 0, DRAFTS},
+    {"the active one", false, {"*notes.txt"}, 0, EDITOR},
     // a check leaves the focus and the minimized window alone
-    {"check", {"mail*", "/r"}, 1, EDITOR},
-    {"check, minimized", {"hidden*", "/r"}, 1, EDITOR},
+    {"check", false, {"mail*", "/r"}, 1, EDITOR},
+    {"check, minimized", false, {"hidden*", "/r"}, 1, EDITOR},
     // no match
-    {"no match", {"news*"}, 2, EDITOR},
-    {"no match, check", {"news*", "/r"}, 2, EDITOR},
-    {"a prefix without *", {"mail"}, 2, EDITOR},
+    {"no match", false, {"news*"}, 2, EDITOR},
+    {"no match, check", false, {"news*", "/r"}, 2, EDITOR},
+    {"a prefix without *", false, {"mail"}, 2, EDITOR},
     // a minimized window comes back
-    {"minimized: it is shown", {"hidden*"}, 0, HIDDEN},
+    {"minimized: it is shown", false, {"hidden*"}, 0, HIDDEN},
+    // a window on another desktop: KWin goes back there
+    {"from another desktop", true, {"mail*"}, 0, INBOX},
+    {"check, from another desktop", true, {"mail*", "/r"}, 1, EDITOR},
     // kova's own window: no ancestor of kova here (the test) has one
-    {"own window, none", {"*"}, 2, EDITOR},
+    {"own window, none", false, {"*"}, 2, EDITOR},
 };
 
 TEST_F(KwinKova, Rows)
 {
     for (const Row& row : ROWS) {
         ASSERT_TRUE(reset()) << row.what;
+        if (row.away) {
+            ASSERT_TRUE(away()) << row.what;
+        }
         std::vector<std::string> argv = {kova};
         argv.insert(argv.end(), row.words.begin(), row.words.end());
         EXPECT_EQ(kwin_run_as_session_user(argv, 2 * WAIT_MS).exit_code, row.exit_code)
             << row.what;
         Seen seen;
         ASSERT_TRUE(look(&seen)) << row.what;
-        EXPECT_EQ(seen.active, TITLES[row.active]) << row.what;
+        // KWin leaves no window active on an empty desktop.
+        EXPECT_EQ(seen.active, row.away && row.exit_code != 0 ? "" : TITLES[row.active])
+            << row.what;
+        EXPECT_EQ(current_desktop(), row.away && row.exit_code != 0 ? 2 : 1) << row.what;
         std::vector<std::string> minimized;
         if (row.active != HIDDEN)
             minimized.push_back(TITLES[HIDDEN]);

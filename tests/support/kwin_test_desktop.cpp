@@ -106,6 +106,13 @@ bool start(KwinDesktop* desktop)
           desktop->directory + "/.local/share", applications})
         if (error || !owned_by_session_user(dir, 0755))
             return false;
+    // Two virtual desktops, so that a switch has one to go back to.
+    std::string config = desktop->directory + "/.config";
+    if (mkdir(config.c_str(), 0755) != 0 || !owned_by_session_user(config, 0755))
+        return false;
+    std::ofstream(config + "/kwinrc") << "[Desktops]\nNumber=2\nRows=1\n";
+    if (!owned_by_session_user(config + "/kwinrc", 0644))
+        return false;
     if (mkdir(desktop->runtime_dir.c_str(), 0700) != 0 ||
         !owned_by_session_user(desktop->runtime_dir, 0700))
         return false;

@@ -21,7 +21,8 @@ struct KwinDesktop {
     std::string wayland_display;  // its Wayland socket's name in runtime_dir
 };
 
-// Starts the bus (ready once it printed its pid) and KWin, and returns
+// Starts the bus (ready once it printed its pid) and KWin with two
+// virtual desktops, and returns
 // once KWin's socket exists and answers a registry round trip. Sets no
 // variable of this process. false, with everything stopped again, when
 // KWin does not get there within 20 s; its log is printed then.

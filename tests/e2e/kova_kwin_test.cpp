@@ -6,8 +6,12 @@
 // minimized.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -211,6 +215,76 @@ TEST_F(KwinKova, Rows)
             minimized.push_back(TITLES[HIDDEN]);
         EXPECT_EQ(seen.minimized, minimized) << row.what;
     }
+}
+
+// A FIFO in the desktop's directory that the session's user may open.
+std::string fifo(const KwinDesktop& desktop, const std::string& name)
+{
+    std::string path = desktop.directory + "/" + name;
+    unlink(path.c_str());
+    if (mkfifo(path.c_str(), 0600) != 0 || chown(path.c_str(), SESSION_UID, SESSION_GID) != 0)
+        return "";
+    return path;
+}
+
+// kova '*' run by a program that has a window, as in a terminal,
+// switches back to that window: KWin names each window's process, and the
+// window's process is kova's ancestor. (foot, the terminal of the sway
+// tests, dies of SIGFPE on KWin's virtual output.) The shell starts kova's
+// subshell and then becomes kova-test-wl, so that the subshell's parent is
+// the window's process.
+TEST_F(KwinKova, LoneStarInAWindowsChild)
+{
+    std::string go = fifo(desktop, "go");
+    std::string done = fifo(desktop, "done");
+    ASSERT_FALSE(go.empty() || done.empty());
+    // Both ends are held here, so neither open in the shell waits.
+    int go_fd = open(go.c_str(), O_RDWR | O_CLOEXEC);
+    int done_fd = open(done.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(go_fd, 0);
+    ASSERT_GE(done_fd, 0);
+    const std::string terminal = "Terminal - sh";
+    SessionProgram parent;
+    ASSERT_TRUE(session_program_start(
+        &parent,
+        {"sh", "-c",
+         "(read go < \"$1\"; \"$0\" '*'; echo $? > \"$2\") & exec \"$3\" kova-test \"$4\"",
+         kova, go, done, kwin_desktop_program(desktop, KOVA_TEST_WL_PATH, "kova-test-wl", false),
+         terminal},
+        kwin_session_variables(desktop)));
+    ASSERT_TRUE(session_program_await(&parent, "ready", START_MS));
+    Seen seen;
+    bool listed = false;
+    for (int64_t deadline = now_ms() + START_MS; !listed && now_ms() < deadline;)
+        listed = look(&seen) && seen.titles.size() == TARGETS + 1 &&
+            seen.titles.back() == terminal;
+    std::string titles;
+    for (const std::string& title : seen.titles)
+        titles += "[" + title + "]";
+    ASSERT_TRUE(listed) << "the parent's window is not listed: " << titles;
+    EXPECT_TRUE(reset());
+    ASSERT_EQ(write(go_fd, "go\n", 3), 3);
+
+    std::string answer;
+    pollfd readable{done_fd, POLLIN, 0};
+    if (poll(&readable, 1, 10000) == 1) {
+        char buffer[16];
+        ssize_t got = read(done_fd, buffer, sizeof buffer);
+        answer.assign(buffer, size_t(got > 0 ? got : 0));
+    }
+    EXPECT_EQ(answer, "0\n");
+    EXPECT_TRUE(look(&seen));
+    EXPECT_EQ(seen.active, terminal);
+
+    // The window closes only now: a window that closes hands the focus
+    // on, which must not race the check above.
+    session_program_stop(&parent);
+    close(go_fd);
+    close(done_fd);
+    bool gone = false;
+    for (int64_t deadline = now_ms() + WAIT_MS; !gone && now_ms() < deadline;)
+        gone = look(&seen) && seen.titles.size() == TARGETS;
+    EXPECT_TRUE(gone);
 }
 
 // What the rows' first match rests on: KWin announces its windows in the

@@ -1,0 +1,397 @@
+// The request's connection to KWin: the socket, the registry's offer, the
+// window management's listeners that write what KWin says into plain
+// records, the bounded waits, and the switch.
+#include "platform/kde/kde_session.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <poll.h>
+#include <wayland-client.h>
+
+#include "plasma-window-management-client-protocol.h"
+#include "platform/posix/monotonic_clock.h"
+#include "platform/text/title_decode.h"
+#include "platform/wlr/wlr_connect.h"
+
+static_assert(KDE_STATE_ACTIVE == ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE);
+static_assert(KDE_STATE_MINIMIZED == ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_MINIMIZED);
+static_assert(KDE_STATE_SKIP_TASKBAR == ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_SKIPTASKBAR);
+static_assert(KDE_STATE_SKIP_SWITCHER ==
+              ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_SKIPSWITCHER);
+
+namespace {
+
+// The newest version whose events the listeners know.
+constexpr uint32_t MANAGEMENT_VERSION = 16;
+// From this version KWin announces windows by uuid, and get_window_by_uuid
+// asks for them (12 has the request, 13 the event).
+constexpr uint32_t UUID_VERSION = 13;
+// How long KWin gets to activate the window.
+constexpr int64_t SWITCH_WAIT_MS = 1000;
+
+constexpr NameProperty NO_NAME = {NAME_ABSENT, nullptr, 0};
+
+// ---- waits ----
+
+// Dispatches events until until(subject) holds; false when the connection
+// fails or deadline_ms passes first. The socket is polled for the time
+// left; a compositor that stops reading holds back only our writes.
+bool dispatch_until(wl_display* display, int64_t deadline_ms,
+                    bool (*until)(const void* subject), const void* subject)
+{
+    for (;;) {
+        if (wl_display_dispatch_pending(display) < 0)
+            return false;
+        if (until(subject))
+            return true;
+        if (wl_display_prepare_read(display) != 0)
+            continue;  // events were queued meanwhile: dispatch them first
+        short events = POLLIN;
+        if (wl_display_flush(display) < 0) {
+            if (errno != EAGAIN) {
+                wl_display_cancel_read(display);
+                return false;
+            }
+            events |= POLLOUT;
+        }
+        int64_t left_ms = deadline_ms - monotonic_ms();
+        pollfd socket{wl_display_get_fd(display), events, 0};
+        int ready = left_ms > 0 ? poll(&socket, 1, int(left_ms)) : 0;
+        if (ready > 0 && (socket.revents & ~POLLOUT) != 0) {
+            if (wl_display_read_events(display) < 0)
+                return false;
+        } else {
+            wl_display_cancel_read(display);
+            if (left_ms <= 0 || (ready < 0 && errno != EINTR))
+                return false;
+        }
+    }
+}
+
+void sync_done(void* data, wl_callback*, uint32_t)
+{
+    *static_cast<bool*>(data) = true;
+}
+
+const wl_callback_listener SYNC_LISTENER = {
+    .done = sync_done,
+};
+
+bool is_set(const void* flag)
+{
+    return *static_cast<const bool*>(flag);
+}
+
+// wl_display_sync's answer, bounded by deadline_ms: every request made
+// before it has been handled, and its events dispatched, when true.
+bool round_trip(wl_display* display, int64_t deadline_ms)
+{
+    bool answered = false;
+    wl_callback* callback = wl_display_sync(display);
+    if (!callback)
+        return false;
+    wl_callback_add_listener(callback, &SYNC_LISTENER, &answered);
+    bool done = dispatch_until(display, deadline_ms, is_set, &answered);
+    // An answer that comes after this finds the proxy gone and is dropped.
+    wl_callback_destroy(callback);
+    return done;
+}
+
+// ---- the registry ----
+
+void registry_global(void* data, wl_registry*, uint32_t name,
+                     const char* interface, uint32_t version)
+{
+    auto* session = static_cast<KdeSession*>(data);
+    if (strcmp(interface, org_kde_plasma_window_management_interface.name) == 0 &&
+        session->management_version == 0) {
+        session->management_name = name;
+        session->management_version =
+            version < MANAGEMENT_VERSION ? version : MANAGEMENT_VERSION;
+    }
+}
+
+// A global removed within the request is used as bound; KWin ignores
+// requests on it.
+void registry_global_remove(void*, wl_registry*, uint32_t) {}
+
+const wl_registry_listener REGISTRY_LISTENER = {
+    .global = registry_global,
+    .global_remove = registry_global_remove,
+};
+
+// ---- a window's events ----
+
+KdeWindow* of(void* data)
+{
+    return static_cast<KdeWindow*>(data);
+}
+
+// Protocol strings are UTF-8 by rule; what is not is read as Latin-1.
+void window_title(void* data, org_kde_plasma_window*, const char* title)
+{
+    NameProperty name = {NAME_UTF8, reinterpret_cast<const uint8_t*>(title),
+                         uint32_t(strnlen(title, MAXNAMEL + 4))};
+    title_decode(name, NO_NAME, of(data)->title);
+}
+
+void window_state(void* data, org_kde_plasma_window*, uint32_t flags)
+{
+    of(data)->states = flags;
+}
+
+void window_pid(void* data, org_kde_plasma_window*, uint32_t pid)
+{
+    of(data)->pid = pid;
+}
+
+void window_desktop_entered(void* data, org_kde_plasma_window*, const char*)
+{
+    of(data)->desktops++;
+}
+
+void window_desktop_left(void* data, org_kde_plasma_window*, const char*)
+{
+    if (of(data)->desktops > 0)
+        of(data)->desktops--;
+}
+
+void window_unmapped(void* data, org_kde_plasma_window*)
+{
+    of(data)->unmapped = true;
+}
+
+void window_initial_state(void* data, org_kde_plasma_window*)
+{
+    of(data)->initial = true;
+}
+
+// What the Window List does not show.
+void window_text(void*, org_kde_plasma_window*, const char*) {}
+void window_number(void*, org_kde_plasma_window*, int32_t) {}
+void window_none(void*, org_kde_plasma_window*) {}
+void window_parent(void*, org_kde_plasma_window*, org_kde_plasma_window*) {}
+void window_geometry(void*, org_kde_plasma_window*, int32_t, int32_t, uint32_t,
+                     uint32_t) {}
+void window_menu(void*, org_kde_plasma_window*, const char*, const char*) {}
+
+const org_kde_plasma_window_listener WINDOW_LISTENER = {
+    .title_changed = window_title,
+    .app_id_changed = window_text,
+    .state_changed = window_state,
+    .virtual_desktop_changed = window_number,
+    .themed_icon_name_changed = window_text,
+    .unmapped = window_unmapped,
+    .initial_state = window_initial_state,
+    .parent_window = window_parent,
+    .geometry = window_geometry,
+    .icon_changed = window_none,
+    .pid_changed = window_pid,
+    .virtual_desktop_entered = window_desktop_entered,
+    .virtual_desktop_left = window_desktop_left,
+    .application_menu = window_menu,
+    .activity_entered = window_text,
+    .activity_left = window_text,
+    .resource_name_changed = window_text,
+};
+
+// ---- the management's events ----
+
+// A new record at the end of session->announced, or nullptr without memory.
+KdeWindow* record_new(KdeSession* session)
+{
+    if (session->announced_count == session->announced_room) {
+        uint32_t room = session->announced_room ? 2 * session->announced_room : 16;
+        auto* grown = static_cast<KdeWindow**>(
+            realloc(session->announced, size_t(room) * sizeof(KdeWindow*)));
+        if (!grown)
+            return nullptr;
+        session->announced = grown;
+        session->announced_room = room;
+    }
+    auto* window = static_cast<KdeWindow*>(calloc(1, sizeof(KdeWindow)));
+    if (window)
+        session->announced[session->announced_count++] = window;
+    return window;
+}
+
+// Asks for the window as it is announced, so that its details come in the
+// same round trip as the announcements.
+void announced(KdeSession* session, uint32_t id, const char* uuid)
+{
+    KdeWindow* window = nullptr;
+    size_t uuid_length = uuid ? strlen(uuid) : 0;
+    if (uuid_length < KDE_UUID_ROOM)
+        window = record_new(session);
+    if (!window) {
+        session->out_of_memory = true;
+        return;
+    }
+    window->internal_id = id;
+    if (uuid) {
+        memcpy(window->uuid, uuid, uuid_length + 1);
+        window->window =
+            org_kde_plasma_window_management_get_window_by_uuid(session->management, uuid);
+    } else {
+        window->window = org_kde_plasma_window_management_get_window(session->management, id);
+    }
+    if (window->window)
+        org_kde_plasma_window_add_listener(window->window, &WINDOW_LISTENER, window);
+    else
+        window->unmapped = true;
+}
+
+void management_window(void* data, org_kde_plasma_window_management*, uint32_t id)
+{
+    auto* session = static_cast<KdeSession*>(data);
+    // From UUID_VERSION on each window comes with its uuid as well.
+    if (session->management_version < UUID_VERSION)
+        announced(session, id, nullptr);
+}
+
+void management_window_with_uuid(void* data, org_kde_plasma_window_management*,
+                                 uint32_t id, const char* uuid)
+{
+    announced(static_cast<KdeSession*>(data), id, uuid);
+}
+
+// The stacking order is not the Window List's order; the desktop shown is
+// not a window.
+void management_show_desktop(void*, org_kde_plasma_window_management*, uint32_t) {}
+void management_stacking(void*, org_kde_plasma_window_management*, wl_array*) {}
+void management_stacking_uuid(void*, org_kde_plasma_window_management*, const char*) {}
+
+const org_kde_plasma_window_management_listener MANAGEMENT_LISTENER = {
+    .show_desktop_changed = management_show_desktop,
+    .window = management_window,
+    .stacking_order_changed = management_stacking,
+    .stacking_order_uuid_changed = management_stacking_uuid,
+    .window_with_uuid = management_window_with_uuid,
+};
+
+bool all_initial(const void* subject)
+{
+    const auto* session = static_cast<const KdeSession*>(subject);
+    for (uint32_t i = 0; i < session->announced_count; i++)
+        if (!session->announced[i]->initial && !session->announced[i]->unmapped)
+            return false;
+    return true;
+}
+
+bool active_or_unmapped(const void* subject)
+{
+    const auto* window = static_cast<const KdeWindow*>(subject);
+    return window->unmapped || (window->states & KDE_STATE_ACTIVE) != 0;
+}
+
+}  // namespace
+
+bool kde_session_open(KdeSession* session, int64_t deadline_ms)
+{
+    *session = {};
+    session->deadline_ms = deadline_ms;
+    int fd = wlr_connect(deadline_ms);
+    if (fd < 0)
+        return false;
+    session->display = wl_display_connect_to_fd(fd);  // closes fd on failure
+    if (!session->display)
+        return false;
+    session->registry = wl_display_get_registry(session->display);
+    bool offered = session->registry &&
+        wl_registry_add_listener(session->registry, &REGISTRY_LISTENER, session) == 0 &&
+        round_trip(session->display, deadline_ms) && session->management_version != 0;
+    if (offered) {
+        // The management announces every window on its bind; the entries'
+        // round trip collects them.
+        session->management = static_cast<org_kde_plasma_window_management*>(
+            wl_registry_bind(session->registry, session->management_name,
+                             &org_kde_plasma_window_management_interface,
+                             session->management_version));
+        if (session->management)
+            org_kde_plasma_window_management_add_listener(session->management,
+                                                          &MANAGEMENT_LISTENER, session);
+    }
+    if (!session->management) {
+        kde_session_close(session);
+        return false;
+    }
+    return true;
+}
+
+void kde_session_close(KdeSession* session)
+{
+    // KWin drops every object of a connection as it closes, so the proxies
+    // are only released here, with no destroy request sent for each.
+    for (uint32_t i = 0; i < session->announced_count; i++) {
+        if (session->announced[i]->window)
+            wl_proxy_destroy(reinterpret_cast<wl_proxy*>(session->announced[i]->window));
+        free(session->announced[i]);
+    }
+    if (session->management)
+        wl_proxy_destroy(reinterpret_cast<wl_proxy*>(session->management));
+    if (session->registry)
+        wl_registry_destroy(session->registry);
+    if (session->display)
+        wl_display_disconnect(session->display);
+    free(session->announced);
+    free(session->listed);
+    free(session->entries);
+    *session = {};
+}
+
+bool kde_entries_read(KdeSession* session)
+{
+    if (session->entries_read)
+        return true;
+    // The bind's announcements, each answered at once with a request for
+    // the window; KWin sends a window's details as it is asked, ending
+    // with initial_state, so a second round trip usually holds them all.
+    if (!round_trip(session->display, session->deadline_ms) ||
+        !dispatch_until(session->display, session->deadline_ms, all_initial, session) ||
+        session->out_of_memory)
+        return false;
+    uint32_t count = session->announced_count;
+    auto* listed =
+        static_cast<KdeWindow**>(calloc(size_t(count) + 1, sizeof(KdeWindow*)));
+    auto* entries = static_cast<SWENTRY*>(calloc(size_t(count) + 1, sizeof(SWENTRY)));
+    if (!listed || !entries) {
+        free(entries);
+        free(listed);
+        return false;
+    }
+    session->listed = listed;
+    session->entries = entries;
+    session->entry_count = kde_list_build(session->announced, count, listed, entries);
+    session->entries_read = true;
+    return true;
+}
+
+KdeWindow* kde_listed(KdeSession* session, uint32_t handle)
+{
+    if (!kde_entries_read(session) || handle == 0 || handle > session->entry_count)
+        return nullptr;
+    return session->listed[handle - 1];
+}
+
+uint32_t kde_switch_to(KdeSession* session, uint32_t handle)
+{
+    KdeWindow* window = kde_listed(session, handle);
+    if (!window || window->unmapped)
+        return 1;
+    if (window->states & KDE_STATE_ACTIVE)
+        return 0;
+    int64_t deadline_ms = monotonic_ms() + SWITCH_WAIT_MS;
+    if (deadline_ms > session->deadline_ms)
+        deadline_ms = session->deadline_ms;
+    // Active and not minimized: KWin switches to the window's desktop and
+    // shows it, as its task bar does.
+    org_kde_plasma_window_set_state(window->window,
+                                    ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE |
+                                        ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_MINIMIZED,
+                                    ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE);
+    bool active = dispatch_until(session->display, deadline_ms, active_or_unmapped, window) &&
+        !window->unmapped;
+    return active ? 0 : 1;
+}

@@ -1,0 +1,235 @@
+// The headless KWin of the tests. Every wait is on the desktop itself: the
+// bus's printed pid, the socket's appearance, a Wayland round trip.
+#include "tests/support/kwin_test_desktop.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <wayland-client.h>
+
+namespace {
+
+constexpr int START_TIMEOUT_MS = 20000;
+const char SOCKET_NAME[] = "kova-kwin";
+
+int64_t now_ms()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool is_socket(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+// Waits until path is a socket; false when the process behind (its pidfd
+// exited) ends first or the deadline passes. watch sees the directory.
+bool await_socket(int watch, int exited, const std::string& path, int64_t deadline)
+{
+    for (;;) {
+        if (is_socket(path))
+            return true;
+        pollfd ready[2] = {{watch, POLLIN, 0}, {exited, POLLIN, 0}};
+        int64_t left = deadline - now_ms();
+        if (left <= 0 || poll(ready, 2, int(left)) <= 0 || ready[1].revents)
+            return false;
+        char events[4096];
+        while (read(watch, events, sizeof events) > 0) {
+        }
+    }
+}
+
+void sync_done(void* data, wl_callback*, uint32_t)
+{
+    *static_cast<bool*>(data) = true;
+}
+const wl_callback_listener SYNC_LISTENER = {sync_done};
+
+// The compositor at path answers a registry round trip by the deadline.
+bool answers(const std::string& path, int64_t deadline)
+{
+    wl_display* display = wl_display_connect(path.c_str());
+    if (!display)
+        return false;
+    wl_registry* registry = wl_display_get_registry(display);
+    bool answered = false;
+    wl_callback* callback = wl_display_sync(display);
+    wl_callback_add_listener(callback, &SYNC_LISTENER, &answered);
+    while (!answered) {
+        if (wl_display_dispatch_pending(display) < 0 || wl_display_flush(display) < 0)
+            break;
+        pollfd socket{wl_display_get_fd(display), POLLIN, 0};
+        int64_t left = deadline - now_ms();
+        if (left <= 0 || poll(&socket, 1, int(left)) != 1 ||
+            wl_display_dispatch(display) < 0)
+            break;
+    }
+    wl_callback_destroy(callback);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return answered;
+}
+
+bool owned_by_session_user(const std::string& path, mode_t mode)
+{
+    return chmod(path.c_str(), mode) == 0 &&
+        chown(path.c_str(), SESSION_UID, SESSION_GID) == 0;
+}
+
+bool start(KwinDesktop* desktop)
+{
+    char pattern[] = "/tmp/kova-kwin-XXXXXX";
+    if (!mkdtemp(pattern))
+        return false;
+    desktop->directory = pattern;
+    desktop->runtime_dir = desktop->directory + "/run";
+    std::string applications = desktop->directory + "/.local/share/applications";
+    std::error_code error;
+    std::filesystem::create_directories(applications, error);
+    // KWin writes its configuration and caches under HOME.
+    for (const std::string& dir :
+         {desktop->directory, desktop->directory + "/.local",
+          desktop->directory + "/.local/share", applications})
+        if (error || !owned_by_session_user(dir, 0755))
+            return false;
+    // Two virtual desktops, so that a switch has one to go back to.
+    std::string config = desktop->directory + "/.config";
+    if (mkdir(config.c_str(), 0755) != 0 || !owned_by_session_user(config, 0755))
+        return false;
+    std::ofstream(config + "/kwinrc") << "[Desktops]\nNumber=2\nRows=1\n";
+    if (!owned_by_session_user(config + "/kwinrc", 0644))
+        return false;
+    if (mkdir(desktop->runtime_dir.c_str(), 0700) != 0 ||
+        !owned_by_session_user(desktop->runtime_dir, 0700))
+        return false;
+    desktop->bus_address = "unix:path=" + desktop->runtime_dir + "/bus";
+    desktop->wayland_display = SOCKET_NAME;
+    int64_t deadline = now_ms() + START_TIMEOUT_MS;
+
+    // The bus prints its pid once it listens.
+    if (!session_program_start(&desktop->bus,
+                               {"dbus-daemon", "--session", "--nofork", "--print-pid",
+                                "--address=" + desktop->bus_address},
+                               kwin_session_variables(*desktop)) ||
+        !session_program_await(&desktop->bus, std::to_string(desktop->bus.pid),
+                               int(deadline - now_ms())))
+        return false;
+
+    // The Debian binary carries a file capability that an unprivileged
+    // container refuses to exec; a copy has none.
+    std::string kwin = kwin_desktop_program(*desktop, "/usr/bin/kwin_wayland",
+                                            "kwin_wayland", false);
+    int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (kwin.empty() || watch < 0 ||
+        inotify_add_watch(watch, desktop->runtime_dir.c_str(), IN_CREATE) < 0) {
+        if (watch >= 0)
+            close(watch);
+        return false;
+    }
+    std::vector<std::string> variables = kwin_session_variables(*desktop);
+    variables.pop_back();  // KWin makes the socket that WAYLAND_DISPLAY names
+    for (const char* variable : {"QT_QPA_PLATFORM=offscreen", "KWIN_COMPOSE=Q",
+                                 "LIBGL_ALWAYS_SOFTWARE=1"})
+        variables.push_back(variable);
+    variables.push_back("KOVA_KWIN_LOG=" + desktop->directory + "/kwin.log");
+    bool ready = session_program_start(
+        &desktop->kwin,
+        {"sh", "-c", "exec \"$0\" \"$@\" > \"$KOVA_KWIN_LOG\" 2>&1", kwin, "--virtual",
+         "--width", "1280", "--height", "800", "--no-lockscreen",
+         "--no-global-shortcuts", "--no-kactivities", "--socket", SOCKET_NAME},
+        variables);
+    int exited = ready ? int(syscall(SYS_pidfd_open, desktop->kwin.pid, 0)) : -1;
+    std::string socket = desktop->runtime_dir + "/" + SOCKET_NAME;
+    ready = exited >= 0 && await_socket(watch, exited, socket, deadline) &&
+        answers(socket, deadline);
+    if (exited >= 0)
+        close(exited);
+    close(watch);
+    if (!ready) {
+        std::ifstream log(desktop->directory + "/kwin.log");
+        std::stringstream text;
+        text << log.rdbuf();
+        fprintf(stderr, "KWin did not start; its log:\n%s\n", text.str().c_str());
+    }
+    return ready;
+}
+
+}  // namespace
+
+bool kwin_desktop_start(KwinDesktop* desktop)
+{
+    *desktop = {};
+    desktop->bus = {0, -1, -1, ""};
+    desktop->kwin = {0, -1, -1, ""};
+    if (start(desktop))
+        return true;
+    kwin_desktop_stop(desktop);
+    return false;
+}
+
+void kwin_desktop_stop(KwinDesktop* desktop)
+{
+    for (SessionProgram* program : {&desktop->kwin, &desktop->bus}) {
+        if (program->pid > 0) {
+            kill(program->pid, SIGCONT);
+            kill(program->pid, SIGTERM);
+        }
+        session_program_stop(program);
+    }
+    if (!desktop->directory.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(desktop->directory, error);
+    }
+    *desktop = {};
+}
+
+std::vector<std::string> kwin_session_variables(const KwinDesktop& desktop)
+{
+    return {"XDG_RUNTIME_DIR=" + desktop.runtime_dir, "HOME=" + desktop.directory,
+            "DBUS_SESSION_BUS_ADDRESS=" + desktop.bus_address,
+            "WAYLAND_DISPLAY=" + desktop.wayland_display};
+}
+
+std::string kwin_desktop_program(const KwinDesktop& desktop, const std::string& path,
+                                 const std::string& name, bool granted)
+{
+    std::string copy = desktop.directory + "/" + name;
+    std::error_code error;
+    std::filesystem::copy_file(path, copy,
+                               std::filesystem::copy_options::skip_existing, error);
+    if (error || chmod(copy.c_str(), 0755) != 0)
+        return "";
+    if (granted) {
+        std::string entry =
+            desktop.directory + "/.local/share/applications/" + name + ".desktop";
+        std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=" << name
+                             << "\nExec=" << copy << "\nNoDisplay=true\n"
+                             << "X-KDE-Wayland-Interfaces=org_kde_plasma_window_management\n";
+        if (chmod(entry.c_str(), 0644) != 0)
+            return "";
+    }
+    return copy;
+}
+
+ProgramRun kwin_run_as_session_user(const std::vector<std::string>& argv, int timeout_ms)
+{
+    std::vector<std::string> words = {
+        "setpriv", "--reuid=" + std::to_string(SESSION_UID),
+        "--regid=" + std::to_string(SESSION_GID), "--clear-groups", "--"};
+    words.insert(words.end(), argv.begin(), argv.end());
+    return run_program_for(words, timeout_ms);
+}

@@ -3,16 +3,15 @@
 // records, the bounded waits, and the switch.
 #include "platform/kde/kde_session.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include <poll.h>
 #include <wayland-client.h>
 
 #include "plasma-window-management-client-protocol.h"
 #include "platform/posix/monotonic_clock.h"
 #include "platform/text/title_decode.h"
+#include "platform/wayland/wayland_wait.h"
 #include "platform/wlr/wlr_connect.h"
 
 static_assert(KDE_STATE_ACTIVE == ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE);
@@ -33,71 +32,6 @@ constexpr int64_t SWITCH_WAIT_MS = 1000;
 
 constexpr NameProperty NO_NAME = {NAME_ABSENT, nullptr, 0};
 
-// ---- waits ----
-
-// Dispatches events until until(subject) holds; false when the connection
-// fails or deadline_ms passes first. The socket is polled for the time
-// left; a compositor that stops reading holds back only our writes.
-bool dispatch_until(wl_display* display, int64_t deadline_ms,
-                    bool (*until)(const void* subject), const void* subject)
-{
-    for (;;) {
-        if (wl_display_dispatch_pending(display) < 0)
-            return false;
-        if (until(subject))
-            return true;
-        if (wl_display_prepare_read(display) != 0)
-            continue;  // events were queued meanwhile: dispatch them first
-        short events = POLLIN;
-        if (wl_display_flush(display) < 0) {
-            if (errno != EAGAIN) {
-                wl_display_cancel_read(display);
-                return false;
-            }
-            events |= POLLOUT;
-        }
-        int64_t left_ms = deadline_ms - monotonic_ms();
-        pollfd socket{wl_display_get_fd(display), events, 0};
-        int ready = left_ms > 0 ? poll(&socket, 1, int(left_ms)) : 0;
-        if (ready > 0 && (socket.revents & ~POLLOUT) != 0) {
-            if (wl_display_read_events(display) < 0)
-                return false;
-        } else {
-            wl_display_cancel_read(display);
-            if (left_ms <= 0 || (ready < 0 && errno != EINTR))
-                return false;
-        }
-    }
-}
-
-void sync_done(void* data, wl_callback*, uint32_t)
-{
-    *static_cast<bool*>(data) = true;
-}
-
-const wl_callback_listener SYNC_LISTENER = {
-    .done = sync_done,
-};
-
-bool is_set(const void* flag)
-{
-    return *static_cast<const bool*>(flag);
-}
-
-// wl_display_sync's answer, bounded by deadline_ms: every request made
-// before it has been handled, and its events dispatched, when true.
-bool round_trip(wl_display* display, int64_t deadline_ms)
-{
-    bool answered = false;
-    wl_callback* callback = wl_display_sync(display);
-    if (!callback)
-        return false;
-    wl_callback_add_listener(callback, &SYNC_LISTENER, &answered);
-    bool done = dispatch_until(display, deadline_ms, is_set, &answered);
-    // An answer that comes after this finds the proxy gone and is dropped.
-    wl_callback_destroy(callback);
-    return done;
-}
 
 // ---- the registry ----
 
@@ -301,7 +235,7 @@ bool kde_session_open(KdeSession* session, int64_t deadline_ms)
     session->registry = wl_display_get_registry(session->display);
     bool offered = session->registry &&
         wl_registry_add_listener(session->registry, &REGISTRY_LISTENER, session) == 0 &&
-        round_trip(session->display, deadline_ms) && session->management_version != 0;
+        wayland_round_trip(session->display, deadline_ms) && session->management_version != 0;
     if (offered) {
         // The management announces every window on its bind; the entries'
         // round trip collects them.
@@ -348,8 +282,8 @@ bool kde_entries_read(KdeSession* session)
     // The bind's announcements, each answered at once with a request for
     // the window; KWin sends a window's details as it is asked, ending
     // with initial_state, so a second round trip usually holds them all.
-    if (!round_trip(session->display, session->deadline_ms) ||
-        !dispatch_until(session->display, session->deadline_ms, all_initial, session) ||
+    if (!wayland_round_trip(session->display, session->deadline_ms) ||
+        !wayland_dispatch_until(session->display, session->deadline_ms, all_initial, session) ||
         session->out_of_memory)
         return false;
     uint32_t count = session->announced_count;
@@ -391,7 +325,7 @@ uint32_t kde_switch_to(KdeSession* session, uint32_t handle)
                                     ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE |
                                         ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_MINIMIZED,
                                     ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE);
-    bool active = dispatch_until(session->display, deadline_ms, active_or_unmapped, window) &&
+    bool active = wayland_dispatch_until(session->display, deadline_ms, active_or_unmapped, window) &&
         !window->unmapped;
     return active ? 0 : 1;
 }

@@ -2,14 +2,12 @@
 // bindings, and the bounded waits that every round trip goes through.
 #include "platform/wlr/wlr_session.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include <poll.h>
 #include <wayland-client.h>
 
-#include "platform/posix/monotonic_clock.h"
+#include "platform/wayland/wayland_wait.h"
 #include "platform/wlr/wlr_connect.h"
 #include "platform/wlr/wlr_toplevels.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
@@ -44,20 +42,6 @@ const wl_registry_listener REGISTRY_LISTENER = {
     .global_remove = registry_global_remove,
 };
 
-void sync_done(void* data, wl_callback*, uint32_t)
-{
-    *static_cast<bool*>(data) = true;
-}
-
-const wl_callback_listener SYNC_LISTENER = {
-    .done = sync_done,
-};
-
-bool is_set(const void* flag)
-{
-    return *static_cast<const bool*>(flag);
-}
-
 }  // namespace
 
 bool wlr_session_open(WlrSession* session, int64_t deadline_ms)
@@ -76,7 +60,7 @@ bool wlr_session_open(WlrSession* session, int64_t deadline_ms)
     // Round trip 2: the registry's offers.
     bool offered = session->registry &&
         wl_registry_add_listener(session->registry, &REGISTRY_LISTENER, session) == 0 &&
-        wlr_round_trip(session, deadline_ms) && session->manager_version != 0;
+        wayland_round_trip(session->display, deadline_ms) && session->manager_version != 0;
     if (offered) {
         // The manager announces every toplevel on its bind; the entries'
         // round trip collects them.
@@ -119,53 +103,4 @@ void wlr_session_close(WlrSession* session)
     free(session->listed);
     free(session->entries);
     *session = {};
-}
-
-bool wlr_dispatch_until(WlrSession* session, int64_t deadline_ms,
-                        bool (*until)(const void* subject), const void* subject)
-{
-    wl_display* display = session->display;
-    for (;;) {
-        if (wl_display_dispatch_pending(display) < 0)
-            return false;
-        if (until(subject))
-            return true;
-        if (wl_display_prepare_read(display) != 0)
-            continue;  // events were queued meanwhile: dispatch them first
-        // A compositor that stops reading fills the socket: the rest of
-        // our requests then waits for room, never for the compositor.
-        short events = POLLIN;
-        if (wl_display_flush(display) < 0) {
-            if (errno != EAGAIN) {
-                wl_display_cancel_read(display);
-                return false;
-            }
-            events |= POLLOUT;
-        }
-        int64_t left_ms = deadline_ms - monotonic_ms();
-        pollfd socket{wl_display_get_fd(display), events, 0};
-        int ready = left_ms > 0 ? poll(&socket, 1, int(left_ms)) : 0;
-        if (ready > 0 && (socket.revents & ~POLLOUT) != 0) {
-            // Events, or a hang-up that reading reports as an error.
-            if (wl_display_read_events(display) < 0)
-                return false;
-        } else {
-            wl_display_cancel_read(display);
-            if (left_ms <= 0 || (ready < 0 && errno != EINTR))
-                return false;
-        }
-    }
-}
-
-bool wlr_round_trip(WlrSession* session, int64_t deadline_ms)
-{
-    bool answered = false;
-    wl_callback* callback = wl_display_sync(session->display);
-    if (!callback)
-        return false;
-    wl_callback_add_listener(callback, &SYNC_LISTENER, &answered);
-    bool done = wlr_dispatch_until(session, deadline_ms, is_set, &answered);
-    // An answer that comes after this finds the proxy gone and is dropped.
-    wl_callback_destroy(callback);
-    return done;
 }

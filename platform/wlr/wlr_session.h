@@ -45,15 +45,3 @@ struct WlrSession {
 // compositor, it offers no manager or it does not answer in time.
 bool wlr_session_open(WlrSession* session, int64_t deadline_ms);
 void wlr_session_close(WlrSession* session);
-
-// Dispatches events until until(subject) holds; false when the connection
-// fails or deadline_ms passes first. Never blocks past the deadline: the
-// socket is polled for the time left, and a compositor that stops reading
-// holds back only our writes.
-bool wlr_dispatch_until(WlrSession* session, int64_t deadline_ms,
-                        bool (*until)(const void* subject), const void* subject);
-
-// A round trip of our own: wl_display_sync's callback, bounded by
-// deadline_ms (wl_display_roundtrip would wait forever). Every request
-// made before it has been handled, and its events dispatched, when true.
-bool wlr_round_trip(WlrSession* session, int64_t deadline_ms);

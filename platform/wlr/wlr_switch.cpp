@@ -5,6 +5,7 @@
 #include <wayland-client.h>
 
 #include "platform/posix/monotonic_clock.h"
+#include "platform/wayland/wayland_wait.h"
 #include "platform/wlr/wlr_toplevels.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
@@ -39,8 +40,8 @@ uint32_t wlr_switch_to(WlrSession* session, HSWITCH hswitch)
     // Round trip 4 of a switch: a compositor that acts on the request as
     // it reads it (wlroots' do) has sent the new state before the answer;
     // one that takes longer is waited for until the deadline.
-    bool activated = wlr_round_trip(session, deadline_ms) &&
-        wlr_dispatch_until(session, deadline_ms, activated_or_closed, toplevel) &&
+    bool activated = wayland_round_trip(session->display, deadline_ms) &&
+        wayland_dispatch_until(session->display, deadline_ms, activated_or_closed, toplevel) &&
         !toplevel->closed;
     return activated ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include <wayland-client.h>
 
 #include "platform/text/title_decode.h"
+#include "platform/wayland/wayland_wait.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 static_assert(WLR_STATE_MAXIMIZED == 1u << ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_MAXIMIZED);
@@ -136,8 +137,8 @@ bool wlr_entries_read(WlrSession* session)
     // Round trip 3 of a request: the manager sends every toplevel with its
     // details as it is bound. A window that maps meanwhile may owe its done
     // (wlroots sends that when idle), so each handle's done is waited for.
-    if (!wlr_round_trip(session, session->deadline_ms) ||
-        !wlr_dispatch_until(session, session->deadline_ms, all_done, session) ||
+    if (!wayland_round_trip(session->display, session->deadline_ms) ||
+        !wayland_dispatch_until(session->display, session->deadline_ms, all_done, session) ||
         session->out_of_memory)
         return false;
     uint32_t count = session->announced_count;

@@ -4,12 +4,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -154,8 +156,20 @@ bool start(KwinDesktop* desktop)
         variables);
     int exited = ready ? int(syscall(SYS_pidfd_open, desktop->kwin.pid, 0)) : -1;
     std::string socket = desktop->runtime_dir + "/" + SOCKET_NAME;
-    ready = exited >= 0 && await_socket(watch, exited, socket, deadline) &&
-        answers(socket, deadline);
+    ready = exited >= 0 && await_socket(watch, exited, socket, deadline);
+    // The socket's file appears as KWin binds it, a moment before it
+    // listens: a refused connect until then is tried again, while KWin
+    // lives and the deadline allows.
+    bool answered = false;
+    while (ready && !answered && now_ms() < deadline) {
+        answered = answers(socket, deadline);
+        pollfd gone{exited, POLLIN, 0};
+        if (!answered && (errno != ECONNREFUSED || poll(&gone, 1, 0) != 0))
+            break;
+        if (!answered)
+            sched_yield();
+    }
+    ready = ready && answered;
     if (exited >= 0)
         close(exited);
     close(watch);

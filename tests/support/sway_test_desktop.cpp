@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
@@ -217,7 +218,18 @@ bool start(SwayDesktop* desktop)
     ready = !socket_name.empty();
     if (ready) {
         desktop->swaysock = desktop->runtime_dir + "/" + socket_name;
-        ready = !sway_version(desktop->swaysock, int(deadline - now_ms())).empty();
+        // The socket's file appears as sway binds it, a moment before it
+        // listens: a refused connect until then is tried again while sway
+        // lives.
+        ready = false;
+        while (!ready && now_ms() < deadline) {
+            ready = !sway_version(desktop->swaysock, int(deadline - now_ms())).empty();
+            pollfd gone{exited, POLLIN, 0};
+            if (!ready && (errno != ECONNREFUSED || poll(&gone, 1, 0) != 0))
+                break;
+            if (!ready)
+                sched_yield();
+        }
     }
     SwayIpc ipc{-1, -1};
     ready = ready && sway_ipc_open(&ipc, desktop->swaysock, int(deadline - now_ms())) &&

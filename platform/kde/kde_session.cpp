@@ -11,8 +11,8 @@
 #include "plasma-window-management-client-protocol.h"
 #include "platform/posix/monotonic_clock.h"
 #include "platform/text/title_decode.h"
+#include "platform/wayland/wayland_registry.h"
 #include "platform/wayland/wayland_wait.h"
-#include "platform/wlr/wlr_connect.h"
 
 static_assert(KDE_STATE_ACTIVE == ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE);
 static_assert(KDE_STATE_MINIMIZED == ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_MINIMIZED);
@@ -226,16 +226,9 @@ bool kde_session_open(KdeSession* session, int64_t deadline_ms)
 {
     *session = {};
     session->deadline_ms = deadline_ms;
-    int fd = wlr_connect(deadline_ms);
-    if (fd < 0)
-        return false;
-    session->display = wl_display_connect_to_fd(fd);  // closes fd on failure
-    if (!session->display)
-        return false;
-    session->registry = wl_display_get_registry(session->display);
-    bool offered = session->registry &&
-        wl_registry_add_listener(session->registry, &REGISTRY_LISTENER, session) == 0 &&
-        wayland_round_trip(session->display, deadline_ms) && session->management_version != 0;
+    bool offered = wayland_open_registry(deadline_ms, &REGISTRY_LISTENER, session,
+                                         &session->display, &session->registry) &&
+        session->management_version != 0;
     if (offered) {
         // The management announces every window on its bind; the entries'
         // round trip collects them.

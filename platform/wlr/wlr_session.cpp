@@ -7,8 +7,7 @@
 
 #include <wayland-client.h>
 
-#include "platform/wayland/wayland_wait.h"
-#include "platform/wlr/wlr_connect.h"
+#include "platform/wayland/wayland_registry.h"
 #include "platform/wlr/wlr_toplevels.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
@@ -48,19 +47,11 @@ bool wlr_session_open(WlrSession* session, int64_t deadline_ms)
 {
     *session = {};
     session->deadline_ms = deadline_ms;
-    int fd = wlr_connect(deadline_ms);
-    if (fd < 0)
-        return false;
-    // Round trip 1 of a request: the socket's connect. libwayland sends
-    // nothing until asked.
-    session->display = wl_display_connect_to_fd(fd);  // closes fd on failure
-    if (!session->display)
-        return false;
-    session->registry = wl_display_get_registry(session->display);
-    // Round trip 2: the registry's offers.
-    bool offered = session->registry &&
-        wl_registry_add_listener(session->registry, &REGISTRY_LISTENER, session) == 0 &&
-        wayland_round_trip(session->display, deadline_ms) && session->manager_version != 0;
+    // Round trips 1 and 2 of a request: the socket's connect, and the
+    // registry's offers.
+    bool offered = wayland_open_registry(deadline_ms, &REGISTRY_LISTENER, session,
+                                         &session->display, &session->registry) &&
+        session->manager_version != 0;
     if (offered) {
         // The manager announces every toplevel on its bind; the entries'
         // round trip collects them.

@@ -11,6 +11,7 @@
 #include "plasma-window-management-client-protocol.h"
 #include "platform/posix/monotonic_clock.h"
 #include "platform/text/title_decode.h"
+#include "platform/wayland/record_append.h"
 #include "platform/wayland/wayland_registry.h"
 #include "platform/wayland/wayland_wait.h"
 
@@ -133,24 +134,6 @@ const org_kde_plasma_window_listener WINDOW_LISTENER = {
 
 // ---- the management's events ----
 
-// A new record at the end of session->announced, or nullptr without memory.
-KdeWindow* record_new(KdeSession* session)
-{
-    if (session->announced_count == session->announced_room) {
-        uint32_t room = session->announced_room ? 2 * session->announced_room : 16;
-        auto* grown = static_cast<KdeWindow**>(
-            realloc(session->announced, size_t(room) * sizeof(KdeWindow*)));
-        if (!grown)
-            return nullptr;
-        session->announced = grown;
-        session->announced_room = room;
-    }
-    auto* window = static_cast<KdeWindow*>(calloc(1, sizeof(KdeWindow)));
-    if (window)
-        session->announced[session->announced_count++] = window;
-    return window;
-}
-
 // Asks for the window as it is announced, so that its details come in the
 // same round trip as the announcements.
 void announced(KdeSession* session, uint32_t id, const char* uuid)
@@ -158,7 +141,8 @@ void announced(KdeSession* session, uint32_t id, const char* uuid)
     KdeWindow* window = nullptr;
     size_t uuid_length = uuid ? strlen(uuid) : 0;
     if (uuid_length < KDE_UUID_ROOM)
-        window = record_new(session);
+        window = record_append(&session->announced, &session->announced_count,
+                               &session->announced_room);
     if (!window) {
         session->out_of_memory = true;
         return;

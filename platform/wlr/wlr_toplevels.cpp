@@ -8,6 +8,7 @@
 #include <wayland-client.h>
 
 #include "platform/text/title_decode.h"
+#include "platform/wayland/record_append.h"
 #include "platform/wayland/wayland_wait.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
@@ -72,29 +73,13 @@ const zwlr_foreign_toplevel_handle_v1_listener HANDLE_LISTENER = {
     .parent = handle_parent,
 };
 
-// A new record at the end of session->announced, or nullptr without memory.
-WlrToplevel* record_new(WlrSession* session)
-{
-    if (session->announced_count == session->announced_room) {
-        uint32_t room = session->announced_room ? 2 * session->announced_room : 16;
-        auto* grown = static_cast<WlrToplevel**>(
-            realloc(session->announced, size_t(room) * sizeof(WlrToplevel*)));
-        if (!grown)
-            return nullptr;
-        session->announced = grown;
-        session->announced_room = room;
-    }
-    auto* toplevel = static_cast<WlrToplevel*>(calloc(1, sizeof(WlrToplevel)));
-    if (toplevel)
-        session->announced[session->announced_count++] = toplevel;
-    return toplevel;
-}
-
 void manager_toplevel(void* data, zwlr_foreign_toplevel_manager_v1*,
                       zwlr_foreign_toplevel_handle_v1* handle)
 {
     auto* session = static_cast<WlrSession*>(data);
-    WlrToplevel* toplevel = record_new(session);
+    WlrToplevel* toplevel = record_append(&session->announced,
+                                          &session->announced_count,
+                                          &session->announced_room);
     if (!toplevel) {
         zwlr_foreign_toplevel_handle_v1_destroy(handle);
         session->out_of_memory = true;

@@ -2,9 +2,8 @@
 // tried for each request. Each backend's open decides from the session's
 // own variables whether the session is its desktop.
 #include "platform/desktop_backend.h"
-#include "platform/kde/kde_backend.h"
 #include "platform/sway/sway_backend.h"
-#include "platform/wlr/wlr_backend.h"
+#include "platform/wayland/wayland_backend.h"
 #include "platform/x11/x11_backend.h"
 
 namespace {
@@ -13,8 +12,7 @@ namespace {
 // Xwayland, whose X server knows only those windows.
 const DesktopBackend* const BACKENDS[] = {
     &SWAY_BACKEND,
-    &WLR_BACKEND,
-    &KDE_BACKEND,
+    &WAYLAND_BACKEND,  // wlroots' foreign toplevels, else KWin's windows
     &X11_BACKEND,
 };
 

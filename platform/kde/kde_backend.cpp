@@ -9,16 +9,6 @@
 
 namespace {
 
-void* kde_open(int64_t deadline_ms)
-{
-    auto* session = static_cast<KdeSession*>(malloc(sizeof(KdeSession)));
-    if (session && !kde_session_open(session, deadline_ms)) {
-        free(session);
-        return nullptr;
-    }
-    return session;
-}
-
 void kde_close(void* state)
 {
     auto* session = static_cast<KdeSession*>(state);
@@ -68,6 +58,16 @@ uint32_t kde_switch(void* state, HSWITCH hswitch)
 
 }  // namespace
 
+void* kde_backend_open(WaylandConnection* connection, int64_t deadline_ms)
+{
+    auto* session = static_cast<KdeSession*>(malloc(sizeof(KdeSession)));
+    if (session && !kde_session_open(session, connection, deadline_ms)) {
+        free(session);
+        return nullptr;
+    }
+    return session;
+}
+
 const DesktopBackend KDE_BACKEND = {
-    kde_open, kde_count, kde_copy, kde_own_handle, kde_switch, kde_close,
+    nullptr, kde_count, kde_copy, kde_own_handle, kde_switch, kde_close,
 };

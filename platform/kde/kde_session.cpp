@@ -1,6 +1,6 @@
-// The request's connection to KWin: the socket, the registry's offer, the
-// window management's listeners that write what KWin says into plain
-// records, the bounded waits, and the switch.
+// KWin's window management on the request's connection: the binding, the
+// listeners that write what KWin says into plain records, the bounded
+// waits, and the switch.
 #include "platform/kde/kde_session.h"
 
 #include <cstdlib>
@@ -33,29 +33,6 @@ constexpr int64_t SWITCH_WAIT_MS = 1000;
 
 constexpr NameProperty NO_NAME = {NAME_ABSENT, nullptr, 0};
 
-
-// ---- the registry ----
-
-void registry_global(void* data, wl_registry*, uint32_t name,
-                     const char* interface, uint32_t version)
-{
-    auto* session = static_cast<KdeSession*>(data);
-    if (strcmp(interface, org_kde_plasma_window_management_interface.name) == 0 &&
-        session->management_version == 0) {
-        session->management_name = name;
-        session->management_version =
-            version < MANAGEMENT_VERSION ? version : MANAGEMENT_VERSION;
-    }
-}
-
-// A global removed within the request is used as bound; KWin ignores
-// requests on it.
-void registry_global_remove(void*, wl_registry*, uint32_t) {}
-
-const wl_registry_listener REGISTRY_LISTENER = {
-    .global = registry_global,
-    .global_remove = registry_global_remove,
-};
 
 // ---- a window's events ----
 
@@ -206,28 +183,29 @@ bool active_or_unmapped(const void* subject)
 
 }  // namespace
 
-bool kde_session_open(KdeSession* session, int64_t deadline_ms)
+bool kde_session_open(KdeSession* session, WaylandConnection* connection,
+                      int64_t deadline_ms)
 {
     *session = {};
+    const WaylandOffers& offers = connection->offers;
+    if (offers.plasma_management_version == 0)
+        return false;
+    session->display = connection->display;
     session->deadline_ms = deadline_ms;
-    bool offered = wayland_open_registry(deadline_ms, &REGISTRY_LISTENER, session,
-                                         &session->display, &session->registry) &&
-        session->management_version != 0;
-    if (offered) {
-        // The management announces every window on its bind; the entries'
-        // round trip collects them.
-        session->management = static_cast<org_kde_plasma_window_management*>(
-            wl_registry_bind(session->registry, session->management_name,
-                             &org_kde_plasma_window_management_interface,
-                             session->management_version));
-        if (session->management)
-            org_kde_plasma_window_management_add_listener(session->management,
-                                                          &MANAGEMENT_LISTENER, session);
-    }
+    session->management_version = offers.plasma_management_version < MANAGEMENT_VERSION
+        ? offers.plasma_management_version : MANAGEMENT_VERSION;
+    // The management announces every window on its bind; the entries'
+    // round trip collects them.
+    session->management = static_cast<org_kde_plasma_window_management*>(
+        wl_registry_bind(connection->registry, offers.plasma_management_name,
+                         &org_kde_plasma_window_management_interface,
+                         session->management_version));
     if (!session->management) {
-        kde_session_close(session);
+        *session = {};
         return false;
     }
+    org_kde_plasma_window_management_add_listener(session->management,
+                                                  &MANAGEMENT_LISTENER, session);
     return true;
 }
 
@@ -242,10 +220,6 @@ void kde_session_close(KdeSession* session)
     }
     if (session->management)
         wl_proxy_destroy(reinterpret_cast<wl_proxy*>(session->management));
-    if (session->registry)
-        wl_registry_destroy(session->registry);
-    if (session->display)
-        wl_display_disconnect(session->display);
     free(session->announced);
     free(session->listed);
     free(session->entries);

@@ -1,6 +1,7 @@
-// One connection to KWin for one request: opened by the request's first
-// desktop call, shared by the calls after it, closed with the request, with
-// every window object the request asked for.
+// KWin's window management for one request, on the request's Wayland
+// connection: bound by the request's first desktop call, shared by the
+// calls after it, released with the request, with every window object the
+// request asked for.
 #pragma once
 
 #include <cstdint>
@@ -8,15 +9,13 @@
 #include "platform/kde/kde_window_list.h"
 
 struct wl_display;
-struct wl_registry;
 struct org_kde_plasma_window_management;
+struct WaylandConnection;
 
 struct KdeSession {
-    wl_display* display;
-    wl_registry* registry;
+    wl_display* display;  // the request's connection's, not the session's own
     org_kde_plasma_window_management* management;
-    uint32_t management_version;  // as bound; 0 until the registry offers it
-    uint32_t management_name;
+    uint32_t management_version;  // as bound
     int64_t deadline_ms;
 
     // Every window the management announced, in its order (the switch's
@@ -34,11 +33,12 @@ struct KdeSession {
     bool entries_read;
 };
 
-// Connects to the compositor that WAYLAND_DISPLAY names and binds its
-// org_kde_plasma_window_management, every wait ending by deadline_ms.
-// false, with nothing left open, when there is no such compositor, it
-// offers this program no window management, or it does not answer in time.
-bool kde_session_open(KdeSession* session, int64_t deadline_ms);
+// Binds the org_kde_plasma_window_management that the connection's
+// registry offers, every later wait ending by deadline_ms. false, with
+// nothing of the session left, when KWin offers this program none. The
+// connection outlives the session and is closed after it.
+bool kde_session_open(KdeSession* session, WaylandConnection* connection,
+                      int64_t deadline_ms);
 void kde_session_close(KdeSession* session);
 
 // Reads the Window List into session->entries once. false when KWin did

@@ -1,16 +1,32 @@
-// The first steps of every Wayland backend's request: the compositor that
-// WAYLAND_DISPLAY names, and its registry's offers.
+// The first steps of every Wayland request: the compositor that
+// WAYLAND_DISPLAY names, and the registry's offers that tell which of
+// kova's Wayland backends it speaks. One connection serves the request,
+// whichever backend takes it: a compositor may pay for each new client
+// (KWin hashes the executable of every client it grants), so kova asks once.
 #pragma once
 
 #include <cstdint>
 
 struct wl_display;
 struct wl_registry;
-struct wl_registry_listener;
+
+// The globals kova may bind, as the registry's first round trip heard
+// them: a name and the version offered; 0 for what was not offered.
+struct WaylandOffers {
+    uint32_t toplevel_manager_name, toplevel_manager_version;  // wlr foreign toplevel
+    uint32_t seat_name;                                        // the first wl_seat
+    uint32_t plasma_management_name, plasma_management_version;  // KDE window management
+};
+
+struct WaylandConnection {
+    wl_display* display;
+    wl_registry* registry;
+    WaylandOffers offers;  // the registry's listener writes here: keep in place
+};
 
 // Connects (socket and connect bounded by deadline_ms), asks for the
-// registry with listener and data, and waits one bounded round trip for its
-// offers. On false *display and *registry hold whatever was made (nullptr
-// for what was not), for the caller's close to release.
-bool wayland_open_registry(int64_t deadline_ms, const wl_registry_listener* listener,
-                           void* data, wl_display** display, wl_registry** registry);
+// registry and waits one bounded round trip for its offers. false, with
+// nothing left open, when there is no compositor or it does not answer.
+bool wayland_connection_open(WaylandConnection* connection, int64_t deadline_ms);
+// Disconnects, dropping every object of the connection with it.
+void wayland_connection_close(WaylandConnection* connection);

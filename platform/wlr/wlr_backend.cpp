@@ -10,16 +10,6 @@
 
 namespace {
 
-void* wlr_open(int64_t deadline_ms)
-{
-    auto* session = static_cast<WlrSession*>(malloc(sizeof(WlrSession)));
-    if (session && !wlr_session_open(session, deadline_ms)) {
-        free(session);
-        return nullptr;
-    }
-    return session;
-}
-
 void wlr_close(void* state)
 {
     auto* session = static_cast<WlrSession*>(state);
@@ -60,6 +50,16 @@ uint32_t wlr_switch(void* state, HSWITCH hswitch)
 
 }  // namespace
 
+void* wlr_backend_open(WaylandConnection* connection, int64_t deadline_ms)
+{
+    auto* session = static_cast<WlrSession*>(malloc(sizeof(WlrSession)));
+    if (session && !wlr_session_open(session, connection, deadline_ms)) {
+        free(session);
+        return nullptr;
+    }
+    return session;
+}
+
 const DesktopBackend WLR_BACKEND = {
-    wlr_open, wlr_count, wlr_copy, wlr_own_handle, wlr_switch, wlr_close,
+    nullptr, wlr_count, wlr_copy, wlr_own_handle, wlr_switch, wlr_close,
 };

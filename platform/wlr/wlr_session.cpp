@@ -1,5 +1,5 @@
-// The request's Wayland connection: the socket, the registry's offers, the
-// bindings, and the bounded waits that every round trip goes through.
+// The wlroots backend's part of the request's Wayland connection: its
+// bindings, and their release.
 #include "platform/wlr/wlr_session.h"
 
 #include <cstdlib>
@@ -18,58 +18,33 @@ constexpr uint32_t MANAGER_VERSION = 3;
 // activate only names the seat; no event of it is read.
 constexpr uint32_t SEAT_VERSION = 1;
 
-void registry_global(void* data, wl_registry*, uint32_t name,
-                     const char* interface, uint32_t version)
-{
-    auto* session = static_cast<WlrSession*>(data);
-    if (strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) == 0 &&
-        session->manager_version == 0) {
-        session->manager_name = name;
-        session->manager_version = version < MANAGER_VERSION ? version : MANAGER_VERSION;
-    } else if (strcmp(interface, wl_seat_interface.name) == 0 &&
-               session->seat_name == 0) {
-        session->seat_name = name;
-    }
-}
-
-// Globals that go away within the request are used as bound; a request
-// on one the compositor removed is ignored by it.
-void registry_global_remove(void*, wl_registry*, uint32_t) {}
-
-const wl_registry_listener REGISTRY_LISTENER = {
-    .global = registry_global,
-    .global_remove = registry_global_remove,
-};
-
 }  // namespace
 
-bool wlr_session_open(WlrSession* session, int64_t deadline_ms)
+bool wlr_session_open(WlrSession* session, WaylandConnection* connection,
+                      int64_t deadline_ms)
 {
     *session = {};
+    const WaylandOffers& offers = connection->offers;
+    if (offers.toplevel_manager_version == 0)
+        return false;
+    session->display = connection->display;
     session->deadline_ms = deadline_ms;
-    // Round trips 1 and 2 of a request: the socket's connect, and the
-    // registry's offers.
-    bool offered = wayland_open_registry(deadline_ms, &REGISTRY_LISTENER, session,
-                                         &session->display, &session->registry) &&
-        session->manager_version != 0;
-    if (offered) {
-        // The manager announces every toplevel on its bind; the entries'
-        // round trip collects them.
-        session->manager = static_cast<zwlr_foreign_toplevel_manager_v1*>(
-            wl_registry_bind(session->registry, session->manager_name,
-                             &zwlr_foreign_toplevel_manager_v1_interface,
-                             session->manager_version));
-        if (session->manager)
-            wlr_toplevels_listen(session);
-        if (session->seat_name != 0)
-            session->seat = static_cast<wl_seat*>(
-                wl_registry_bind(session->registry, session->seat_name,
-                                 &wl_seat_interface, SEAT_VERSION));
-    }
+    uint32_t version = offers.toplevel_manager_version < MANAGER_VERSION
+        ? offers.toplevel_manager_version : MANAGER_VERSION;
+    // The manager announces every toplevel on its bind; the entries'
+    // round trip collects them.
+    session->manager = static_cast<zwlr_foreign_toplevel_manager_v1*>(
+        wl_registry_bind(connection->registry, offers.toplevel_manager_name,
+                         &zwlr_foreign_toplevel_manager_v1_interface,
+                         version));
     if (!session->manager) {
-        wlr_session_close(session);
+        *session = {};
         return false;
     }
+    wlr_toplevels_listen(session);
+    if (offers.seat_name != 0)
+        session->seat = static_cast<wl_seat*>(wl_registry_bind(
+            connection->registry, offers.seat_name, &wl_seat_interface, SEAT_VERSION));
     return true;
 }
 
@@ -86,10 +61,6 @@ void wlr_session_close(WlrSession* session)
         wl_proxy_destroy(reinterpret_cast<wl_proxy*>(session->manager));
     if (session->seat)
         wl_seat_destroy(session->seat);
-    if (session->registry)
-        wl_registry_destroy(session->registry);
-    if (session->display)
-        wl_display_disconnect(session->display);
     free(session->announced);
     free(session->listed);
     free(session->entries);

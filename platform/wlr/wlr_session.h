@@ -11,18 +11,14 @@
 struct wl_display;
 struct wl_registry;
 struct wl_seat;
+struct WaylandConnection;
 struct zwlr_foreign_toplevel_manager_v1;
 
 struct WlrSession {
-    wl_display* display;
-    wl_registry* registry;
+    wl_display* display;  // the request's connection's, not the session's own
     wl_seat* seat;  // nullptr when the compositor offers none
     zwlr_foreign_toplevel_manager_v1* manager;
     int64_t deadline_ms;
-
-    // The registry's offers, as its first round trip heard them; 0 none.
-    uint32_t manager_name, manager_version;
-    uint32_t seat_name;
 
     // Every handle the manager gave, in the order it announced them (the
     // switch's wait may hear more); each record is allocated on its own,
@@ -39,9 +35,10 @@ struct WlrSession {
     bool entries_read;
 };
 
-// Connects to the compositor that WAYLAND_DISPLAY names and binds its
-// foreign-toplevel manager and first seat, every wait ending by
-// deadline_ms. false, with nothing left open, when there is no such
-// compositor, it offers no manager or it does not answer in time.
-bool wlr_session_open(WlrSession* session, int64_t deadline_ms);
+// Binds the foreign-toplevel manager and the first seat that the
+// connection's registry offers, every later wait ending by deadline_ms.
+// false, with nothing of the session left, when no manager is offered.
+// The connection outlives the session and is closed after it.
+bool wlr_session_open(WlrSession* session, WaylandConnection* connection,
+                      int64_t deadline_ms);
 void wlr_session_close(WlrSession* session);

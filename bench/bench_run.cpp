@@ -3,6 +3,7 @@
 #include "bench/bench_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -65,22 +66,12 @@ void environment_with(Environment* env, const std::vector<std::string>& set,
     env->pointers.push_back(nullptr);
 }
 
-Timed run_timed(const char* const* argv, const Environment& env, int timeout_ms)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    Timed timed{-1, 0};
-    double start = now_ms();
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr,
-                              const_cast<char* const*>(argv), env.pointers.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return timed;
+namespace {
 
+// Waits for the child spawned at start; see run_timed.
+Timed reap_timed(pid_t pid, double start, int timeout_ms)
+{
+    Timed timed{-1, 0};
     // The child stays a zombie until reaped, so its pidfd cannot be another's.
     int exited = int(syscall(SYS_pidfd_open, pid, 0));
     bool ended = false;
@@ -99,6 +90,48 @@ Timed run_timed(const char* const* argv, const Environment& env, int timeout_ms)
     if (ended && reaped && WIFEXITED(status))
         timed.exit_code = WEXITSTATUS(status);
     return timed;
+}
+
+}  // namespace
+
+Timed run_timed(const char* const* argv, const Environment& env, int timeout_ms)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    double start = now_ms();
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr,
+                              const_cast<char* const*>(argv), env.pointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return {-1, 0};
+    return reap_timed(pid, start, timeout_ms);
+}
+
+Timed run_timed_as(const char* const* argv, const Environment& env, uid_t uid,
+                   gid_t gid, int timeout_ms)
+{
+    int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null_fd < 0)
+        return {-1, 0};
+    double start = now_ms();
+    pid_t pid = fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls until the exec.
+        if (dup2(null_fd, 0) < 0 || dup2(null_fd, 1) < 0 || dup2(null_fd, 2) < 0 ||
+            setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
+            setresuid(uid, uid, uid) != 0)
+            _exit(127);
+        execve(argv[0], const_cast<char* const*>(argv), env.pointers.data());
+        _exit(127);
+    }
+    close(null_fd);
+    if (pid < 0)
+        return {-1, 0};
+    return reap_timed(pid, start, timeout_ms);
 }
 
 double percentile(std::vector<double> values, double fraction)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
@@ -41,6 +42,12 @@ struct Timed {
 // would run kova, and waits at most timeout_ms for it (less once a stop
 // signal came); then SIGKILL.
 Timed run_timed(const char* const* argv, const Environment& env, int timeout_ms);
+
+// The same as the user uid and group gid with no supplementary groups (a
+// desktop that admits only its session's user), from a fork: the caller
+// must be root, and the time includes the fork.
+Timed run_timed_as(const char* const* argv, const Environment& env, uid_t uid,
+                   gid_t gid, int timeout_ms);
 
 // The value below which `fraction` of the values lie, interpolated; 0 for
 // none.

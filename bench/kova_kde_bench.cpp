@@ -1,0 +1,345 @@
+// kova_kde_bench: what one request costs on KDE Plasma. On a private
+// headless KWin with 10 and 100 windows, the time and the round trips of a
+// whole kova run (check-only /r, and an activation) through each of kova's
+// KDE routes, beside a floor of the same channel: one Wayland registry
+// round trip (kova_floor_wayland_registry) for the native window management
+// route, and one D-Bus ping to KWin (kova_floor_dbus_ping) for the script
+// route. Every program runs as the session's user, as a user's would, and
+// kova from a stripped copy, as a package installs it.
+// Round trips are counted through delaying proxies (kova-delay-proxy, run
+// as that user too, one granted KWin's window management and one not); a
+// run through the script route crosses the Wayland proxy (its backend
+// choice) and the bus proxy both.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_run.h"
+#include "tests/support/kwin_test_desktop.h"
+
+namespace {
+
+constexpr int RUNS = 20;          // per program and window count, direct
+constexpr int DELAYED_RUNS = 12;  // per program and delay, through the proxies
+constexpr int DELAY_US = 5000;
+constexpr int RUN_TIMEOUT_MS = 10000;
+constexpr int MAKE_TIMEOUT_MS = 60000;
+constexpr int WINDOW_COUNTS[] = {10, 100};
+constexpr int SIZES = sizeof WINDOW_COUNTS / sizeof WINDOW_COUNTS[0];
+constexpr double GOAL_OVER_FLOOR = 2.0;
+
+enum Route { NATIVE, SCRIPT, ROUTE_COUNT };
+const char* const ROUTE_NAMES[ROUTE_COUNT] = {"window management", "KWin script"};
+enum Program { FLOOR, CHECK, SWITCH, PROGRAM_COUNT };
+const char* const PROGRAM_NAMES[ROUTE_COUNT][PROGRAM_COUNT] = {
+    {"floor: registry trip", "kova /r", "kova activation"},
+    {"floor: D-Bus ping", "kova /r", "kova activation"}};
+const char* const PAIR_TITLES[2] = {"bench a", "bench b"};
+
+// The proxies: the Wayland socket for granted programs, the same for
+// others, and the session bus.
+enum Proxy { WAYLAND_GRANTED, WAYLAND_PLAIN, BUS, PROXY_COUNT };
+const char* const PROXY_SOCKETS[PROXY_COUNT] = {"bench-wl-granted", "bench-wl-plain",
+                                                "bench-bus"};
+
+struct Bench {
+    KwinDesktop desktop;
+    std::string kova[ROUTE_COUNT];   // granted copy; plain copy
+    std::string floors[ROUTE_COUNT];
+    std::string plasma;              // kova-test-plasma, the outside view
+    std::string test_wl;
+    SessionProgram fillers;
+    SessionProgram pair;
+    std::string active;              // the title KWin said is active, last look
+    SessionProgram proxies[PROXY_COUNT];
+    Environment direct, proxied[ROUTE_COUNT];
+};
+
+struct Samples {
+    std::vector<double> ms[ROUTE_COUNT][PROGRAM_COUNT];
+    int failures[ROUTE_COUNT][PROGRAM_COUNT];
+};
+
+// kova-test-plasma's active window, as the desktop reports it.
+bool look(Bench* bench)
+{
+    ProgramRun run = kwin_run_as_session_user({bench->plasma}, RUN_TIMEOUT_MS);
+    bench->active.clear();
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() > 3 && line[0] == 'A')
+            bench->active = line.substr(3);
+    return run.exit_code == 0;
+}
+
+int window_count(Bench* bench)
+{
+    ProgramRun run = kwin_run_as_session_user({bench->plasma}, RUN_TIMEOUT_MS);
+    int count = 0;
+    for (char c : run.out)
+        count += c == '\n';
+    return run.exit_code == 0 ? count : -1;
+}
+
+// One run; an activation goes to whichever of the pair is not active, and
+// fails unless kova says FOCUS and KWin, asked from outside, agrees.
+void run_once(Bench* bench, Route route, Program program, bool proxied, Samples* samples)
+{
+    std::vector<const char*> argv;
+    int expected = 0;
+    int target = bench->active == PAIR_TITLES[0] ? 1 : 0;
+    if (program == FLOOR) {
+        argv = {bench->floors[route].c_str()};
+        if (route == SCRIPT)
+            argv.push_back("org.kde.KWin");
+    } else if (program == CHECK) {
+        argv = {bench->kova[route].c_str(), "*never*", "/r"};
+        expected = 2;
+    } else {
+        argv = {bench->kova[route].c_str(), PAIR_TITLES[target]};
+    }
+    argv.push_back(nullptr);
+    const Environment& env = proxied ? bench->proxied[route] : bench->direct;
+    Timed timed = run_timed_as(argv.data(), env, SESSION_UID, SESSION_GID, RUN_TIMEOUT_MS);
+    bool good = timed.exit_code == expected;
+    if (program == SWITCH)
+        good = look(bench) && bench->active == PAIR_TITLES[target] && good;
+    samples->ms[route][program].push_back(timed.ms);
+    samples->failures[route][program] += !good;
+}
+
+// Every program of both routes `runs` times, interleaved, so that a drift
+// of the machine's speed touches all alike; the first round warms caches.
+void sample(Bench* bench, bool proxied, int runs, Samples* samples)
+{
+    for (int i = 0; i <= runs && !stop_signal; i++) {
+        if (i == 1)
+            *samples = {};
+        for (int r = 0; r < ROUTE_COUNT; r++)
+            for (int p = 0; p < PROGRAM_COUNT; p++)
+                run_once(bench, Route(r), Program(p), proxied, samples);
+    }
+}
+
+bool set_delay(Bench* bench, int delay_us)
+{
+    std::string line = std::to_string(delay_us);
+    for (SessionProgram& proxy : bench->proxies) {
+        std::string ask = line + "\n";
+        if (write(proxy.input, ask.data(), ask.size()) != ssize_t(ask.size()) ||
+            !session_program_await(&proxy, "delay " + line, RUN_TIMEOUT_MS)) {
+            fputs("kova_kde_bench: a proxy did not take its delay\n", stderr);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Starts kova-test-wl with the titles and waits until KWin lists `windows`.
+bool make_windows(Bench* bench, SessionProgram* program,
+                  const std::vector<std::string>& titles, int windows)
+{
+    std::vector<std::string> argv = {bench->test_wl, "kova-bench"};
+    argv.insert(argv.end(), titles.begin(), titles.end());
+    if (!session_program_start(program, argv, kwin_session_variables(bench->desktop)) ||
+        !session_program_await(program, "ready", MAKE_TIMEOUT_MS))
+        return false;
+    for (double deadline = now_ms() + MAKE_TIMEOUT_MS; now_ms() < deadline && !stop_signal;)
+        if (window_count(bench) == windows)
+            return true;
+    return false;
+}
+
+// window_count windows: the fillers first, the pair made last.
+bool grow_desktop(Bench* bench, int windows)
+{
+    session_program_stop(&bench->pair);
+    session_program_stop(&bench->fillers);
+    std::vector<std::string> titles;
+    for (int i = 0; i < windows - 2; i++)
+        titles.push_back("Window " + std::to_string(i));
+    return make_windows(bench, &bench->fillers, titles, windows - 2) &&
+        make_windows(bench, &bench->pair, {PAIR_TITLES[0], PAIR_TITLES[1]}, windows) &&
+        look(bench);
+}
+
+struct Result {
+    double median[ROUTE_COUNT][PROGRAM_COUNT];
+    double trips[ROUTE_COUNT][PROGRAM_COUNT];
+};
+
+bool bench_windows(Bench* bench, int windows, Result* result)
+{
+    if (!grow_desktop(bench, windows)) {
+        fprintf(stderr, "kova_kde_bench: KWin did not list %d windows\n", windows);
+        return false;
+    }
+    Samples direct{}, undelayed{}, delayed{};
+    sample(bench, false, RUNS, &direct);
+    if (!set_delay(bench, 0))
+        return false;
+    sample(bench, true, DELAYED_RUNS, &undelayed);
+    if (!set_delay(bench, DELAY_US))
+        return false;
+    sample(bench, true, DELAYED_RUNS, &delayed);
+    if (!set_delay(bench, 0) || stop_signal)
+        return false;
+
+    printf("\n%d windows, %d runs each; round trips through the proxies from %d runs "
+           "at 0 and %.1f ms:\n",
+           windows, RUNS, DELAYED_RUNS, DELAY_US / 1000.0);
+    printf("  %-18s %-21s %9s %9s %12s %9s\n", "", "", "median", "10%", "round trips",
+           "failures");
+    for (int r = 0; r < ROUTE_COUNT; r++)
+        for (int p = 0; p < PROGRAM_COUNT; p++) {
+            result->median[r][p] = percentile(direct.ms[r][p], 0.5);
+            result->trips[r][p] = (percentile(delayed.ms[r][p], 0.5) -
+                                   percentile(undelayed.ms[r][p], 0.5)) /
+                (2 * DELAY_US / 1000.0);
+            int failures =
+                direct.failures[r][p] + undelayed.failures[r][p] + delayed.failures[r][p];
+            printf("  %-18s %-21s %6.2f ms %6.2f ms %12.1f %9d\n", p == 0 ? ROUTE_NAMES[r] : "",
+                   PROGRAM_NAMES[r][p], result->median[r][p],
+                   percentile(direct.ms[r][p], 0.1), result->trips[r][p], failures);
+        }
+    for (int r = 0; r < ROUTE_COUNT; r++) {
+        double check = result->median[r][CHECK] / result->median[r][FLOOR];
+        double change = result->median[r][SWITCH] / result->median[r][FLOOR];
+        printf("  %s: /r = %.2fx its floor, activation = %.2fx; goal at most %.1fx: %s\n",
+               ROUTE_NAMES[r], check, change, GOAL_OVER_FLOOR,
+               check <= GOAL_OVER_FLOOR && change <= GOAL_OVER_FLOOR ? "met" : "NOT met");
+    }
+    return true;
+}
+
+// The proxies, each run as the session's user; the granted one from the
+// copy that a .desktop file names, so that KWin grants its clients the
+// window management as it grants the granted kova.
+bool start_proxies(Bench* bench)
+{
+    const KwinDesktop& desktop = bench->desktop;
+    std::string programs[2] = {
+        kwin_desktop_program(desktop, KOVA_DELAY_PROXY_PATH, "kova-delay-proxy", true),
+        kwin_desktop_program(desktop, KOVA_DELAY_PROXY_PATH, "kova-delay-proxy-plain",
+                             false)};
+    std::string wayland = desktop.runtime_dir + "/" + desktop.wayland_display;
+    std::string bus = desktop.bus_address.substr(sizeof "unix:path=" - 1);
+    const std::string servers[PROXY_COUNT] = {wayland, wayland, bus};
+    for (int p = 0; p < PROXY_COUNT; p++) {
+        std::string program = programs[p == WAYLAND_GRANTED ? 0 : 1];
+        if (program.empty() ||
+            !session_program_start(&bench->proxies[p],
+                                   {program, servers[p],
+                                    desktop.runtime_dir + "/" + PROXY_SOCKETS[p]},
+                                   kwin_session_variables(desktop)) ||
+            !session_program_await(&bench->proxies[p], "ready", RUN_TIMEOUT_MS)) {
+            fprintf(stderr, "kova_kde_bench: no delaying proxy %s\n", PROXY_SOCKETS[p]);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The session's variables and nothing that leads to another desktop.
+void make_environments(Bench* bench)
+{
+    const KwinDesktop& desktop = bench->desktop;
+    const std::vector<std::string> drop = {"DISPLAY", "WINDOWID", "SWAYSOCK", "I3SOCK",
+                                           "WAYLAND_SOCKET"};
+    environment_with(&bench->direct, kwin_session_variables(desktop), drop);
+    for (int r = 0; r < ROUTE_COUNT; r++) {
+        std::string bus = desktop.bus_address;
+        if (r == SCRIPT)
+            bus = "unix:path=" + desktop.runtime_dir + "/" + PROXY_SOCKETS[BUS];
+        std::vector<std::string> variables = {
+            "XDG_RUNTIME_DIR=" + desktop.runtime_dir, "HOME=" + desktop.directory,
+            "DBUS_SESSION_BUS_ADDRESS=" + bus,
+            std::string("WAYLAND_DISPLAY=") +
+                PROXY_SOCKETS[r == NATIVE ? WAYLAND_GRANTED : WAYLAND_PLAIN]};
+        environment_with(&bench->proxied[r], variables, drop);
+    }
+}
+
+bool bench_desktop(Bench* bench)
+{
+    const KwinDesktop& desktop = bench->desktop;
+    bench->kova[NATIVE] = kwin_desktop_program(desktop, KOVA_PATH, "kova", true);
+    bench->kova[SCRIPT] = kwin_desktop_program(desktop, KOVA_PATH, "kova-plain", false);
+    bench->floors[NATIVE] = kwin_desktop_program(desktop, KOVA_FLOOR_WAYLAND_REGISTRY_PATH,
+                                                 "kova-floor-registry", true);
+    bench->floors[SCRIPT] =
+        kwin_desktop_program(desktop, KOVA_FLOOR_DBUS_PING_PATH, "kova-floor-ping", false);
+    bench->plasma = kwin_desktop_program(desktop, KOVA_TEST_PLASMA_PATH, "kova-test-plasma",
+                                         true);
+    bench->test_wl = kwin_desktop_program(desktop, KOVA_TEST_WL_PATH, "kova-test-wl", false);
+    for (const std::string& program : {bench->kova[NATIVE], bench->kova[SCRIPT],
+                                       bench->floors[NATIVE], bench->floors[SCRIPT],
+                                       bench->plasma, bench->test_wl})
+        if (program.empty())
+            return false;
+    // kova stripped, as a package installs it: KWin reads and hashes the
+    // whole executable of every client it grants, on each connection, and
+    // the build's debug information would triple that cost.
+    for (const std::string& copy : {bench->kova[NATIVE], bench->kova[SCRIPT]})
+        if (run_program({"strip", copy}).exit_code != 0)
+            return false;
+    if (!start_proxies(bench))
+        return false;
+    make_environments(bench);
+    // kova-test-plasma runs with this process's environment.
+    for (const char* name : {"DISPLAY", "WINDOWID", "SWAYSOCK", "I3SOCK", "WAYLAND_SOCKET"})
+        unsetenv(name);
+    setenv("XDG_RUNTIME_DIR", desktop.runtime_dir.c_str(), 1);
+    setenv("WAYLAND_DISPLAY", desktop.wayland_display.c_str(), 1);
+    printf("headless KWin, WAYLAND_DISPLAY=%s, every program run as uid %d\n",
+           desktop.wayland_display.c_str(), int(SESSION_UID));
+    Result results[SIZES];
+    for (int size = 0; size < SIZES; size++)
+        if (!bench_windows(bench, WINDOW_COUNTS[size], &results[size]))
+            return false;
+    printf("\nround trips by windows:%16s", "");
+    for (int windows : WINDOW_COUNTS)
+        printf(" %6d", windows);
+    printf("\n");
+    for (int r = 0; r < ROUTE_COUNT; r++)
+        for (int p = 0; p < PROGRAM_COUNT; p++) {
+            printf("  %-18s %-21s", ROUTE_NAMES[r], PROGRAM_NAMES[r][p]);
+            for (int size = 0; size < SIZES; size++)
+                printf(" %6.1f", results[size].trips[r][p]);
+            printf("\n");
+        }
+    return true;
+}
+
+}  // namespace
+
+int main()
+{
+    catch_stop_signals();
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    Bench* bench = new Bench{};
+    bench->fillers = bench->pair = {0, -1, -1, ""};
+    for (SessionProgram& proxy : bench->proxies)
+        proxy = {0, -1, -1, ""};
+    bool done = false;
+    if (!stop_signal && kwin_desktop_start(&bench->desktop)) {
+        done = bench_desktop(bench);
+        for (SessionProgram& proxy : bench->proxies)
+            session_program_stop(&proxy);
+        session_program_stop(&bench->pair);
+        session_program_stop(&bench->fillers);
+        kwin_desktop_stop(&bench->desktop);
+    } else if (!stop_signal) {
+        fputs("kova_kde_bench: could not start a headless KWin\n", stderr);
+    }
+    delete bench;
+    if (stop_signal)
+        fprintf(stderr, "kova_kde_bench: stopped by signal %d\n", int(stop_signal));
+    else if (!done)
+        fputs("kova_kde_bench: the desktop failed during the run\n", stderr);
+    return done ? 0 : 1;
+}

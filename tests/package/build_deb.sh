@@ -6,7 +6,8 @@
 #   build_deb.sh SOURCE_DIR TREE
 set -eu
 source=$1 tree=$2
-log=$tree.log
+mkdir -p "$tree"
+log=$tree/build_deb.log
 rm -f "$tree"/kova_*.deb
 if ! { cmake -S "$source" -B "$tree" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
          -DCMAKE_INSTALL_PREFIX=/usr -DKOVA_TESTS=OFF &&

@@ -1,0 +1,31 @@
+#!/bin/sh
+# The package that build_deb.sh made holds exactly the files that
+# cmake --install installs from its tree, is named kova_VERSION_ARCH.deb,
+# and tells dpkg what it needs: Depends from dpkg-shlibdeps and the
+# ldconfig trigger for libkova2.so.
+#   deb_contents.sh TREE VERSION
+set -eu
+tree=$1 version=$2
+deb=$tree/kova_${version}_$(dpkg --print-architecture).deb
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failed=0
+fail() { echo "deb_contents: $*" >&2; failed=1; }
+
+[ -f "$deb" ] || { fail "no $deb; made were: $(ls "$tree"/*.deb 2>/dev/null)"; exit 1; }
+
+DESTDIR=$work/installed cmake --install "$tree" >/dev/null
+(cd "$work/installed" && find . ! -type d | LC_ALL=C sort) > "$work/install.list"
+dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | LC_ALL=C sort > "$work/deb.list"
+diff -u "$work/install.list" "$work/deb.list" >&2 ||
+  fail "the package's files (+) differ from those cmake --install installs (-)"
+
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = kova ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version), not $version"
+field Depends | grep -q 'libc6 (>=' ||
+  fail "Depends names no libc6 (dpkg-shlibdeps did not run?): $(field Depends)"
+dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./triggers | grep -qx 'activate-noawait ldconfig' ||
+  fail "no ldconfig trigger in the control archive"
+exit "$failed"

@@ -2,6 +2,7 @@
 // tried for each request. Each backend's open decides from the session's
 // own variables whether the session is its desktop.
 #include "platform/desktop_backend.h"
+#include "platform/gnome/gnome_backend.h"
 #include "platform/kde/kde_backend.h"
 #include "platform/sway/sway_backend.h"
 #include "platform/wlr/wlr_backend.h"
@@ -15,6 +16,7 @@ const DesktopBackend* const BACKENDS[] = {
     &SWAY_BACKEND,
     &WLR_BACKEND,
     &KDE_BACKEND,
+    &GNOME_BACKEND,
     &X11_BACKEND,
 };
 

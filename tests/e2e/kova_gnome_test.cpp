@@ -361,6 +361,75 @@ TEST_F(GnomeKova, LoneStarInAWindowsChild)
     EXPECT_TRUE(look_until(&seen, [](const Seen& s) { return s.titles.size() == TARGETS; }));
 }
 
+// The GNOME backend takes a Wayland session whose bus has an owner of
+// org.gnome.Shell, and only such a one. Without kova's extension there it
+// answers ERROR, quietly, and the X11 backend, which would see the
+// Xwayland window that DISPLAY leads to, is not asked. Here a bus of the
+// row's own has a stand-in (gjs) own that name, or nothing does.
+struct SessionCase {
+    const char* what;
+    bool wayland;      // WAYLAND_DISPLAY set
+    bool other_bus;    // the row's own bus, else the shell's
+    bool shell_owned;  // on the row's own bus, org.gnome.Shell has an owner
+    std::vector<std::string> words;
+    int exit_code;
+};
+
+const SessionCase SESSION_CASES[] = {
+    {"a shell without the extension", true, true, true, {"x window*", "/r"}, 2},
+    {"a shell without the extension, switch", true, true, true, {"x window*"}, 2},
+    {"no shell on the bus: X11's", true, true, false, {"x window*", "/r"}, 1},
+    {"not a Wayland session: X11's", false, false, false, {"x window*", "/r"}, 1},
+    {"not a Wayland session, a Wayland window", false, false, false, {"mail*", "/r"}, 2},
+};
+
+TEST_F(GnomeKova, WhichSessionIsGnome)
+{
+    std::string address = "unix:path=" + desktop.runtime_dir + "/other-bus";
+    std::vector<std::string> variables = gnome_session_variables(desktop);
+    variables[2] = "DBUS_SESSION_BUS_ADDRESS=" + address;
+    SessionProgram bus, owner;
+    ASSERT_TRUE(session_program_start(&bus,
+                                      {"dbus-daemon", "--config-file=" + desktop.directory +
+                                           "/bus.conf", "--nofork", "--print-pid",
+                                       "--address=" + address},
+                                      variables));
+    ASSERT_TRUE(session_program_await(&bus, std::to_string(bus.pid), WAIT_MS));
+    ASSERT_TRUE(session_program_start(
+        &owner,
+        {"gjs", "-c",
+         "const {Gio, GLib} = imports.gi;"
+         "Gio.bus_own_name(Gio.BusType.SESSION, 'org.gnome.Shell', 0, null,"
+         "  () => print('ready'), null);"
+         "new GLib.MainLoop(null, false).run();"},
+        variables));
+    ASSERT_TRUE(session_program_await(&owner, "ready", START_MS));
+    for (const SessionCase& row : SESSION_CASES) {
+        if (!row.shell_owned && owner.pid > 0) {
+            kill(owner.pid, SIGTERM);
+            session_program_stop(&owner);
+        }
+        std::vector<std::string> argv = {"env"};
+        if (row.other_bus)
+            argv.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
+        if (!row.wayland)
+            argv.insert(argv.end(), {"-u", "WAYLAND_DISPLAY"});
+        argv.push_back(kova);
+        argv.insert(argv.end(), row.words.begin(), row.words.end());
+        ProgramRun run = gnome_run_as_session_user(argv, 2 * WAIT_MS);
+        EXPECT_EQ(run.exit_code, row.exit_code) << row.what;
+        EXPECT_EQ(run.err, "") << row.what;
+        Seen seen;
+        ASSERT_TRUE(look(&seen)) << row.what;
+        EXPECT_EQ(seen.focused, TITLES[EDITOR]) << row.what;
+    }
+    if (owner.pid > 0)
+        kill(owner.pid, SIGTERM);
+    session_program_stop(&owner);
+    kill(bus.pid, SIGTERM);
+    session_program_stop(&bus);
+}
+
 // A shell that stops answering (SIGSTOP): kova gives up with an error
 // within 3 s, checks included.
 TEST_F(GnomeKova, StoppedShellIsAnErrorWithin3s)

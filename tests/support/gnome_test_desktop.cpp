@@ -25,7 +25,8 @@ const char SOCKET_NAME[] = "kova-gnome";
 const char KOVA_UUID[] = "kova@kova.invalid";
 const char TEST_UUID[] = "kova-test@kova.invalid";
 
-// Both buses: no service is activated, so nothing outlives the test.
+// Both buses: no service is activated, so nothing outlives the test; any
+// user may connect, so that the test itself (root) may call the shell.
 const char BUS_CONFIG[] =
     "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
@@ -34,6 +35,7 @@ const char BUS_CONFIG[] =
     "  <listen>unix:tmpdir=/tmp</listen>\n"
     "  <auth>EXTERNAL</auth>\n"
     "  <policy context=\"default\">\n"
+    "    <allow user=\"*\"/>\n"
     "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
     "    <allow eavesdrop=\"true\"/>\n"
     "    <allow own=\"*\"/>\n"

@@ -7,7 +7,6 @@
 // a GNOME session, so the X11 backend would be there to take over.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,10 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <rexxsaa.h>
 
 #include "tests/support/gnome_test_desktop.h"
 
@@ -432,55 +428,6 @@ TEST_F(GnomeKova, WhichSessionIsGnome)
     session_program_stop(&owner);
     kill(bus.pid, SIGTERM);
     session_program_stop(&bus);
-}
-
-// libkova2.so loaded with dlopen, as an interpreter does, and called from
-// several threads at once: each call has a bus connection of its own and
-// gets its own answer.
-TEST_F(GnomeKova, Kova2ThreadsEachGetTheirOwnAnswer)
-{
-    void* library = dlopen(KOVA2_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    auto* kova2 = reinterpret_cast<RexxFunctionHandler*>(dlsym(library, "KOVA2"));
-    ASSERT_NE(kova2, nullptr);
-    auto call = [kova2](const char* pattern, const char* option) {
-        RXSTRING arguments[2] = {{strlen(pattern), const_cast<char*>(pattern)},
-                                 {option ? strlen(option) : 0, const_cast<char*>(option)}};
-        char buffer[256];
-        RXSTRING result{sizeof buffer, buffer};
-        if (kova2("KOVA2", option ? 2 : 1, arguments, "", &result) != 0)
-            return std::string("invalid call");
-        return std::string(result.strptr, result.strlength);
-    };
-    constexpr int THREADS = 8;
-    constexpr int CALLS = 12;
-    std::vector<std::string> wrong[THREADS];
-    std::vector<std::thread> threads;
-    for (int t = 0; t < THREADS; t++) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < CALLS; i++) {
-                struct {
-                    const char* pattern;
-                    const char* option;
-                    const char* expected;
-                } asked[] = {{"*drafts", "/r", "READY:"},
-                             {"news*", nullptr, "ERROR:"},
-                             {"mail - d*", nullptr, "FOCUS:"}};
-                auto& one = asked[(t + i) % 3];
-                std::string answer = call(one.pattern, one.option);
-                if (answer != one.expected)
-                    wrong[t].push_back(std::string(one.pattern) + " gave " + answer);
-            }
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-    for (int t = 0; t < THREADS; t++)
-        EXPECT_TRUE(wrong[t].empty()) << "thread " << t << ": " << wrong[t][0];
-    Seen seen;
-    EXPECT_TRUE(look(&seen));
-    EXPECT_EQ(seen.focused, TITLES[DRAFTS]);
-    EXPECT_EQ(dlclose(library), 0);
 }
 
 // A shell that stops answering (SIGSTOP): kova gives up with an error

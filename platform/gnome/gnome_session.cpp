@@ -16,7 +16,10 @@ const char SHELL_NAME[] = "org.gnome.Shell";
 // kova's extension (gnome-extension/kova-windows.js).
 const char OBJECT_PATH[] = "/invalid/kova/Windows";
 const char INTERFACE[] = "invalid.kova.Windows";
+// A window of List: (id, title, pid, workspace, minimized, skip-taskbar,
+// type, focused).
 const char WINDOW_SIGNATURE[] = "usuibbsb";
+const char WINDOW_STRUCT[] = "(usuibbsb)";
 
 constexpr NameProperty NO_NAME = {NAME_ABSENT, nullptr, 0};
 
@@ -57,10 +60,7 @@ bool owner_of_shell(GnomeSession* session)
 // reply is not as the extension writes it or memory runs out.
 bool windows_read(GnomeSession* session, sd_bus_message* reply)
 {
-    char array_type[sizeof WINDOW_SIGNATURE + 2] = "(";
-    strcat(array_type, WINDOW_SIGNATURE);
-    strcat(array_type, ")");
-    if (sd_bus_message_enter_container(reply, 'a', array_type) <= 0)
+    if (sd_bus_message_enter_container(reply, 'a', WINDOW_STRUCT) <= 0)
         return false;
     uint32_t room = 0;
     int entered;

@@ -70,9 +70,9 @@ bool owned_by_session_user(const std::string& path)
 bool session_directories(const std::string& base, const std::string& path)
 {
     std::string at = base;
-    std::stringstream parts(path);
-    for (std::string part; std::getline(parts, part, '/');) {
-        at += "/" + part;
+    std::stringstream names(path);
+    for (std::string name; std::getline(names, name, '/');) {
+        at += "/" + name;
         if ((mkdir(at.c_str(), 0755) != 0 && errno != EEXIST) || !owned_by_session_user(at))
             return false;
     }

@@ -1,0 +1,134 @@
+// kova's view of GNOME Shell's windows: the one object that kova calls over
+// the session bus, on the shell's own connection. The variants of each
+// GNOME Shell generation (extension-43.js.in, extension-45.js.in) wrap this
+// body; they bring Gio, GLib, Meta and Main into scope, and global is the
+// shell's own.
+
+const KOVA_OBJECT_PATH = '/invalid/kova/Windows';
+
+// List: every window, oldest first (mutter's stable sequence, which never
+// changes for a window and grows with each new one), as
+//   (id, title, pid, workspace, minimized, skip-taskbar, type, focused);
+// workspace is -1 for a window on all of them, pid 0 when unknown.
+// Activate: true once the focus is on the window of that id, or on a
+// dialog of it that mutter focused instead; false when there is no such
+// window or the focus did not get there within KOVA_ACTIVATE_WAIT_MS.
+const KOVA_INTERFACE_XML = `<node>
+  <interface name="invalid.kova.Windows">
+    <method name="List">
+      <arg type="a(usuibbsb)" direction="out" name="windows"/>
+    </method>
+    <method name="Activate">
+      <arg type="u" direction="in" name="id"/>
+      <arg type="b" direction="out" name="focused"/>
+    </method>
+  </interface>
+</node>`;
+
+const KOVA_ACTIVATE_WAIT_MS = 1000;
+
+const KOVA_WINDOW_TYPES = new Map([
+    [Meta.WindowType.NORMAL, 'normal'],
+    [Meta.WindowType.DESKTOP, 'desktop'],
+    [Meta.WindowType.DOCK, 'dock'],
+    [Meta.WindowType.DIALOG, 'dialog'],
+    [Meta.WindowType.MODAL_DIALOG, 'modal-dialog'],
+    [Meta.WindowType.TOOLBAR, 'toolbar'],
+    [Meta.WindowType.MENU, 'menu'],
+    [Meta.WindowType.UTILITY, 'utility'],
+    [Meta.WindowType.SPLASHSCREEN, 'splashscreen'],
+    [Meta.WindowType.DROPDOWN_MENU, 'dropdown-menu'],
+    [Meta.WindowType.POPUP_MENU, 'popup-menu'],
+    [Meta.WindowType.TOOLTIP, 'tooltip'],
+    [Meta.WindowType.NOTIFICATION, 'notification'],
+    [Meta.WindowType.COMBO, 'combo'],
+    [Meta.WindowType.DND, 'dnd'],
+    [Meta.WindowType.OVERRIDE_OTHER, 'override-other'],
+]);
+
+function kovaWorkspaceOf(window) {
+    if (window.is_on_all_workspaces())
+        return -1;
+    const workspace = window.get_workspace();
+    return workspace ? workspace.index() : -1;
+}
+
+// The focus is on window, or on a transient of it (a modal dialog that
+// mutter focuses in its place).
+function kovaFocusHolds(focus, window) {
+    for (let held = focus; held; held = held.get_transient_for()) {
+        if (held === window)
+            return true;
+    }
+    return false;
+}
+
+function kovaWindowsInOrder() {
+    return global.display.list_all_windows()
+        .sort((a, b) => a.get_stable_sequence() - b.get_stable_sequence());
+}
+
+class KovaWindows {
+    constructor() {
+        this._exported = null;
+        this._pending = new Set();
+    }
+
+    enable() {
+        this._exported = Gio.DBusExportedObject.wrapJSObject(KOVA_INTERFACE_XML, this);
+        this._exported.export(Gio.DBus.session, KOVA_OBJECT_PATH);
+    }
+
+    disable() {
+        for (const finish of [...this._pending])
+            finish(false);
+        this._exported.unexport();
+        this._exported = null;
+    }
+
+    List() {
+        const focus = global.display.focus_window;
+        return kovaWindowsInOrder().map(window => [
+            window.get_stable_sequence(),
+            window.get_title() ?? '',
+            Math.max(window.get_pid(), 0),
+            kovaWorkspaceOf(window),
+            window.minimized,
+            window.skip_taskbar,
+            KOVA_WINDOW_TYPES.get(window.get_window_type()) ?? 'other',
+            window === focus,
+        ]);
+    }
+
+    // Answers once the focus moved there: mutter focuses a window a moment
+    // after the request, which the list alone would not show.
+    ActivateAsync([id], invocation) {
+        const window = kovaWindowsInOrder().find(w => w.get_stable_sequence() === id);
+        const display = global.display;
+        if (!window || kovaFocusHolds(display.focus_window, window)) {
+            invocation.return_value(new GLib.Variant('(b)', [Boolean(window)]));
+            return;
+        }
+        let focusHandler = 0, goneHandler = 0, timeout = 0;
+        const finish = focused => {
+            this._pending.delete(finish);
+            display.disconnect(focusHandler);
+            window.disconnect(goneHandler);
+            if (timeout)
+                GLib.source_remove(timeout);
+            invocation.return_value(new GLib.Variant('(b)', [focused]));
+        };
+        this._pending.add(finish);
+        focusHandler = display.connect('notify::focus-window', () => {
+            if (kovaFocusHolds(display.focus_window, window))
+                finish(true);
+        });
+        goneHandler = window.connect('unmanaged', () => finish(false));
+        timeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, KOVA_ACTIVATE_WAIT_MS, () => {
+            timeout = 0;
+            finish(false);
+            return GLib.SOURCE_REMOVE;
+        });
+        Main.activateWindow(window);
+    }
+}

@@ -1,0 +1,75 @@
+// The GNOME Shell backend's operations over one GnomeSession per request.
+#include "platform/gnome/gnome_backend.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/gnome/gnome_session.h"
+#include "platform/linux/parent_process.h"
+
+namespace {
+
+void* gnome_open(int64_t deadline_ms)
+{
+    auto* session = static_cast<GnomeSession*>(malloc(sizeof(GnomeSession)));
+    if (session && !gnome_session_open(session, deadline_ms)) {
+        free(session);
+        return nullptr;
+    }
+    return session;
+}
+
+void gnome_close(void* state)
+{
+    auto* session = static_cast<GnomeSession*>(state);
+    gnome_session_close(session);
+    free(session);
+}
+
+// A shell without kova's extension lists nothing: the request is an
+// ERROR, and no other backend takes the session.
+uint32_t gnome_count(void* state)
+{
+    auto* session = static_cast<GnomeSession*>(state);
+    return gnome_entries_read(session) ? session->entry_count : 0;
+}
+
+uint32_t gnome_copy(void* state, SWENTRY* entries, uint32_t room)
+{
+    auto* session = static_cast<GnomeSession*>(state);
+    if (!gnome_entries_read(session))
+        return 0;
+    uint32_t count = session->entry_count < room ? session->entry_count : room;
+    memcpy(entries, session->entries, size_t(count) * sizeof(SWENTRY));
+    return count;
+}
+
+// A window handle is one of this request's list; else the window of pid
+// or of its nearest ancestor that has one (a terminal kova runs in), the
+// oldest window of that process first.
+HSWITCH gnome_own_handle(void* state, HWND hwnd, PID pid)
+{
+    auto* session = static_cast<GnomeSession*>(state);
+    if (!gnome_entries_read(session))
+        return 0;
+    if (hwnd != NULLHANDLE)
+        return gnome_listed(session, hwnd) ? hwnd : 0;
+    uint32_t chain[ANCESTRY_MAX];
+    uint32_t length = process_ancestry(pid, chain, ANCESTRY_MAX);
+    for (uint32_t depth = 0; depth < length; depth++)
+        for (uint32_t i = 0; i < session->entry_count; i++)
+            if (session->entries[i].swctl.idProcess == chain[depth])
+                return session->entries[i].hswitch;
+    return 0;
+}
+
+uint32_t gnome_switch(void* state, HSWITCH hswitch)
+{
+    return gnome_switch_to(static_cast<GnomeSession*>(state), hswitch);
+}
+
+}  // namespace
+
+const DesktopBackend GNOME_BACKEND = {
+    gnome_open, gnome_count, gnome_copy, gnome_own_handle, gnome_switch, gnome_close,
+};

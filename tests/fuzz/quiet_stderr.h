@@ -1,0 +1,18 @@
+// Runs a call with file descriptor 2 on /dev/null, for the usage box that
+// a front end writes there: libFuzzer reports on the same descriptor.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+template <typename Call>
+auto with_quiet_stderr(Call call)
+{
+    static int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    int saved = dup(2);
+    dup2(null, 2);
+    auto result = call();
+    dup2(saved, 2);
+    close(saved);
+    return result;
+}

@@ -114,6 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         only_stars = only_stars && byte == many;
     if (only_stars)
         require(matched, "many-character wildcards alone match every usable title");
+    if (!has_many) {
+        bool fits = compared_length == pattern.size();
+        for (size_t i = 0; fits && i < pattern.size(); i++)
+            fits = pattern[i] == one || pattern[i] == compared[i];
+        require(matched == fits,
+                "without many-character wildcards, byte for byte with one for any");
+    }
     bool globbed = glob(pattern, compared, compared_length, one, many);
     if (matched)
         require(globbed, "never looser than glob(7)");

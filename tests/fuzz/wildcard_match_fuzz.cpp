@@ -38,6 +38,21 @@ bool glob(const std::vector<uint8_t>& pattern, const uint8_t* title,
     return p == pattern.size();
 }
 
+// Whether the pattern has a shape where one of the matcher's two fixed
+// rules can differ from glob(7): a one-wildcard right after a
+// many-wildcard, or the pattern's leading run of one-wildcards followed by
+// two or more many-wildcards.
+bool glob_rules_apply(const std::vector<uint8_t>& pattern, uint8_t one, uint8_t many)
+{
+    for (size_t i = 1; i < pattern.size(); i++)
+        if (pattern[i - 1] == many && pattern[i] == one)
+            return true;
+    size_t i = 0;
+    while (i < pattern.size() && pattern[i] == one)
+        i++;
+    return i > 0 && i + 1 < pattern.size() && pattern[i] == many && pattern[i + 1] == many;
+}
+
 bool holds_byte(const std::vector<uint8_t>& bytes, uint8_t byte)
 {
     return memchr(bytes.data(), byte, bytes.size()) != nullptr;
@@ -124,8 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool globbed = glob(pattern, compared, compared_length, one, many);
     if (matched)
         require(globbed, "never looser than glob(7)");
-    if (!has_one)
+    if (!glob_rules_apply(pattern, one, many))
         require(matched == globbed,
-                "without one-character wildcards, exactly glob(7)");
+                "without the shapes of the two fixed rules, exactly glob(7)");
     return 0;
 }

@@ -2,18 +2,34 @@
 // property, and a reader that takes a fuzzer's input apart byte by byte.
 #pragma once
 
+#include <fcntl.h>
+#include <sanitizer/common_interface_defs.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+// A duplicate of standard error made at the first use, where the
+// sanitizers' reports and broken properties go: a target may point file
+// descriptor 2 elsewhere for a while (quiet_stderr.h).
+inline int report_fd()
+{
+    static int fd = [] {
+        int duplicate = fcntl(2, F_DUPFD_CLOEXEC, 10);
+        __sanitizer_set_report_fd(reinterpret_cast<void*>(intptr_t(duplicate)));
+        return duplicate;
+    }();
+    return fd;
+}
+
 // Aborts, naming the property, when it does not hold: libFuzzer then keeps
 // the input as a crash.
 inline void require(bool holds, const char* property)
 {
     if (!holds) {
-        fprintf(stderr, "property broken: %s\n", property);
+        dprintf(report_fd(), "property broken: %s\n", property);
         abort();
     }
 }

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <optional>
 #include <regex>
 #include <string>
 #include <vector>

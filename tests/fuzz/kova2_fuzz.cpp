@@ -27,6 +27,7 @@ const DoubleEntry WINDOWS[] = {
     {0x55, SWL_JUMPABLE, "/r"},
 };
 
+// The README's limit on the first argument, in characters.
 constexpr ULONG PATTERN_LIMIT = 63;
 
 enum Form {

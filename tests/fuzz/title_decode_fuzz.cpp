@@ -1,0 +1,166 @@
+// Fuzz target of the title decoding. Input: a byte choosing each name
+// property's type and format, the length of _NET_WM_NAME's bytes, then
+// those bytes and WM_NAME's. The title must be the decoded name, by an
+// independent decoder of this file, cut before the first character that
+// does not fit in MAXNAMEL bytes; and so valid UTF-8 and NUL-terminated.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/text/title_decode.h"
+#include "tests/fuzz/fuzz_input.h"
+
+namespace {
+
+constexpr uint32_t UTF8_STRING = 301;  // atoms as some server numbers them
+constexpr uint32_t COMPOUND_TEXT = 302;
+constexpr uint32_t OTHER_TYPE = 303;
+constexpr uint32_t TYPES[] = {UTF8_STRING, STRING_ATOM, COMPOUND_TEXT, OTHER_TYPE};
+
+// The well-formed UTF-8 character at text[at], by its code point: complete,
+// of minimal length, no surrogate, at most U+10FFFF. 0 when there is none.
+size_t utf8_character(const std::vector<uint8_t>& text, size_t at)
+{
+    uint8_t lead = text[at];
+    size_t length = lead < 0x80 ? 1
+        : (lead >> 5) == 0x6    ? 2
+        : (lead >> 4) == 0xE    ? 3
+        : (lead >> 3) == 0x1E   ? 4
+                                : 0;
+    if (length == 0 || at + length > text.size())
+        return 0;
+    uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length; k++) {
+        if ((text[at + k] & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (text[at + k] & 0x3F);
+    }
+    size_t minimal = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+    if (length != minimal || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+std::string latin1(uint8_t byte)
+{
+    if (byte < 0x80)
+        return std::string(1, char(byte));
+    return {char(0xC0 | (byte >> 6)), char(0x80 | (byte & 0x3F))};
+}
+
+// The whole name decoded, one string per character, without any limit. A
+// NUL ends a name, and so does COMPOUND_TEXT's first escape sequence.
+std::vector<std::string> decoded(NameEncoding encoding, const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> name;
+    for (uint8_t byte : bytes) {
+        if (byte == 0 || (encoding == NAME_LATIN1 && byte == 0x1B))
+            break;
+        name.push_back(byte);
+    }
+    std::vector<std::string> characters;
+    for (size_t i = 0; i < name.size();) {
+        size_t length = encoding == NAME_UTF8 ? utf8_character(name, i) : 0;
+        if (length == 0) {
+            characters.push_back(latin1(name[i++]));
+        } else {
+            characters.emplace_back(reinterpret_cast<const char*>(&name[i]), length);
+            i += length;
+        }
+    }
+    return characters;
+}
+
+bool valid_utf8(const std::string& text)
+{
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    for (size_t i = 0; i < bytes.size();) {
+        size_t length = utf8_character(bytes, i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+struct Property {
+    uint32_t type;
+    uint8_t format;
+    std::vector<uint8_t> bytes;
+    uint8_t* exact;  // heap_copy of bytes
+};
+
+// The header's promise for one property reply.
+NameProperty checked_name_property(const Property& property, uint32_t compound_text_atom)
+{
+    NameProperty name = name_property_of(property.type, property.format, property.exact,
+                                         uint32_t(property.bytes.size()), UTF8_STRING,
+                                         compound_text_atom);
+    NameEncoding expected = NAME_ABSENT;
+    if (property.format == 8 && property.type == UTF8_STRING)
+        expected = NAME_UTF8;
+    else if (property.format == 8 &&
+             (property.type == STRING_ATOM ||
+              (compound_text_atom != 0 && property.type == COMPOUND_TEXT)))
+        expected = NAME_LATIN1;
+    require(name.encoding == expected, "name_property_of: the encoding of type and format");
+    if (expected == NAME_ABSENT)
+        require(!name.bytes && name.length == 0, "name_property_of: absent has no bytes");
+    else
+        require(name.bytes == property.exact && name.length == property.bytes.size(),
+                "name_property_of: the reply's bytes");
+    return name;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInput input{data, size, 0};
+    uint8_t choice = take_byte(&input);
+    size_t net_length = take_byte(&input);
+    size_t taken = 0;
+    const uint8_t* net_bytes = take_bytes(&input, net_length, &taken);
+    Property net{TYPES[choice & 3], uint8_t(choice & 4 ? 32 : 8),
+                 std::vector<uint8_t>(net_bytes, net_bytes + taken), nullptr};
+    Property wm{TYPES[(choice >> 3) & 3], uint8_t(choice & 32 ? 32 : 8),
+                std::vector<uint8_t>(input.data + input.at, input.data + input.size),
+                nullptr};
+    uint32_t compound_text_atom = choice & 64 ? 0 : COMPOUND_TEXT;
+    for (Property* property : {&net, &wm}) {
+        property->exact = heap_copy<uint8_t>(property->bytes.data(), property->bytes.size());
+    }
+
+    NameProperty net_name = checked_name_property(net, compound_text_atom);
+    NameProperty wm_name = checked_name_property(wm, compound_text_atom);
+    char(*title)[MAXNAMEL + 4] = new char[1][MAXNAMEL + 4];  // of its exact size
+    memset(*title, 'Z', sizeof *title);
+    title_decode(net_name, wm_name, *title);
+    const char* text = *title;
+
+    bool net_wins = net_name.encoding == NAME_UTF8 && net.bytes.size() > 0 && net.bytes[0] != 0;
+    const NameProperty& chosen = net_wins ? net_name : wm_name;
+    const Property& source = net_wins ? net : wm;
+    std::string expected;
+    if (chosen.encoding != NAME_ABSENT)
+        for (const std::string& character : decoded(chosen.encoding, source.bytes)) {
+            if (expected.size() + character.size() > MAXNAMEL)
+                break;
+            expected += character;
+        }
+
+    size_t length = strnlen(text, MAXNAMEL + 4);
+    require(length <= MAXNAMEL, "the title is NUL-terminated within MAXNAMEL bytes");
+    for (size_t i = length; i < MAXNAMEL + 4; i++)
+        require(text[i] == 0, "the rest of the title is cleared");
+    std::string got(text, length);
+    require(valid_utf8(got), "the title is valid UTF-8");
+    require(got == expected, "the title is the decoded name, cut at a character boundary");
+    for (const Property* property : {&net, &wm}) {
+        require(same_bytes(property->exact, property->bytes.data(), property->bytes.size()),
+                "the name bytes are not written");
+        delete[] property->exact;
+    }
+    delete[] title;
+    return 0;
+}

@@ -167,6 +167,7 @@ bool authority_peer_of_socket(int fd, int display_number, AuthorityPeer* peer)
 // takes the entry libxcb takes when the file has no XDM entry for the peer.
 bool authority_find_cookie(int fd, const AuthorityPeer* peer, X11Cookie* cookie)
 {
+    *cookie = {};
     if (peer->address_length > sizeof peer->address)
         return false;
     AuthorityStream stream;

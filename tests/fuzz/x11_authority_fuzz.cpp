@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A peer that cannot be: refused before the file is read.
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&cookie);
         for (size_t i = 0; i < sizeof cookie; i++)
-            require(bytes[i] == 0xA5, "a refused peer leaves the cookie alone");
+            require(bytes[i] == 0, "a refused peer leaves the cookie wiped");
         require(read_to == 0, "a refused peer reads nothing");
     } else {
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&cookie);

@@ -3,6 +3,7 @@
 // own variables whether the session is its desktop.
 #include "platform/desktop_backend.h"
 #include "platform/kde/kde_backend.h"
+#include "platform/kwin_script/kwin_script_backend.h"
 #include "platform/sway/sway_backend.h"
 #include "platform/wlr/wlr_backend.h"
 #include "platform/x11/x11_backend.h"
@@ -15,6 +16,8 @@ const DesktopBackend* const BACKENDS[] = {
     &SWAY_BACKEND,
     &WLR_BACKEND,
     &KDE_BACKEND,
+    // KWin's scripting serves what its window management is not offered to.
+    &KWIN_SCRIPT_BACKEND,
     &X11_BACKEND,
 };
 

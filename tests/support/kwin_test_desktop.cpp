@@ -86,13 +86,33 @@ bool answers(const std::string& path, int64_t deadline)
     return answered;
 }
 
+// The line a program writes into the FIFO at path (opened here before it
+// starts), by the deadline; "" when none comes.
+std::string await_line(int fifo, int64_t deadline)
+{
+    std::string heard;
+    while (heard.find('\n') == std::string::npos) {
+        pollfd readable{fifo, POLLIN, 0};
+        int64_t left = deadline - now_ms();
+        if (left <= 0 || poll(&readable, 1, int(left)) != 1)
+            return "";
+        char buffer[256];
+        ssize_t got = read(fifo, buffer, sizeof buffer);
+        if (got > 0)
+            heard.append(buffer, size_t(got));
+        else if (got == 0 && !(readable.revents & POLLIN))
+            return "";  // the writer closed without a line
+    }
+    return heard.substr(0, heard.find('\n'));
+}
+
 bool owned_by_session_user(const std::string& path, mode_t mode)
 {
     return chmod(path.c_str(), mode) == 0 &&
         chown(path.c_str(), SESSION_UID, SESSION_GID) == 0;
 }
 
-bool start(KwinDesktop* desktop)
+bool start(KwinDesktop* desktop, bool xwayland)
 {
     char pattern[] = "/tmp/kova-kwin-XXXXXX";
     if (!mkdtemp(pattern))
@@ -148,12 +168,24 @@ bool start(KwinDesktop* desktop)
                                  "LIBGL_ALWAYS_SOFTWARE=1"})
         variables.push_back(variable);
     variables.push_back("KOVA_KWIN_LOG=" + desktop->directory + "/kwin.log");
-    bool ready = session_program_start(
-        &desktop->kwin,
-        {"sh", "-c", "exec \"$0\" \"$@\" > \"$KOVA_KWIN_LOG\" 2>&1", kwin, "--virtual",
-         "--width", "1280", "--height", "800", "--no-lockscreen",
-         "--no-global-shortcuts", "--no-kactivities", "--socket", SOCKET_NAME},
-        variables);
+    std::vector<std::string> argv = {
+        "sh", "-c", "exec \"$0\" \"$@\" > \"$KOVA_KWIN_LOG\" 2>&1", kwin, "--virtual",
+        "--width", "1280", "--height", "800", "--no-lockscreen",
+        "--no-global-shortcuts", "--no-kactivities", "--socket", SOCKET_NAME};
+    // KWin runs the programs it is given once its Xwayland is ready, with
+    // that DISPLAY; this one writes it into a FIFO held open here.
+    int x_fifo = -1;
+    if (xwayland) {
+        std::string path = desktop->directory + "/x-display";
+        if (mkfifo(path.c_str(), 0600) != 0 || !owned_by_session_user(path, 0600) ||
+            (x_fifo = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+            close(watch);
+            return false;
+        }
+        argv.push_back("--xwayland");
+        argv.push_back("sh -c 'echo \"$DISPLAY\" > " + path + "'");
+    }
+    bool ready = session_program_start(&desktop->kwin, argv, variables);
     int exited = ready ? int(syscall(SYS_pidfd_open, desktop->kwin.pid, 0)) : -1;
     std::string socket = desktop->runtime_dir + "/" + SOCKET_NAME;
     ready = exited >= 0 && await_socket(watch, exited, socket, deadline);
@@ -170,6 +202,12 @@ bool start(KwinDesktop* desktop)
             sched_yield();
     }
     ready = ready && answered;
+    if (ready && xwayland) {
+        desktop->x_display = await_line(x_fifo, deadline);
+        ready = desktop->x_display.size() > 1 && desktop->x_display[0] == ':';
+    }
+    if (x_fifo >= 0)
+        close(x_fifo);
     if (exited >= 0)
         close(exited);
     close(watch);
@@ -184,12 +222,12 @@ bool start(KwinDesktop* desktop)
 
 }  // namespace
 
-bool kwin_desktop_start(KwinDesktop* desktop)
+bool kwin_desktop_start(KwinDesktop* desktop, bool xwayland)
 {
     *desktop = {};
     desktop->bus = {0, -1, -1, ""};
     desktop->kwin = {0, -1, -1, ""};
-    if (start(desktop))
+    if (start(desktop, xwayland))
         return true;
     kwin_desktop_stop(desktop);
     return false;

@@ -10,7 +10,6 @@
 // the runtime directory.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -68,54 +67,15 @@ bool look(const std::string& plasma, Seen* seen, const std::vector<std::string>&
     return run.exit_code == 0;
 }
 
-// How many scripts KWin has loaded: each is an object "/N" of its D-Bus
-// (the test's KWin loads none of its own). -1 when KWin does not answer.
-int scripts_loaded()
-{
-    ProgramRun run = kwin_run_as_session_user(
-        {"dbus-send", "--session", "--print-reply=literal", "--dest=org.kde.KWin", "/",
-         "org.freedesktop.DBus.Introspectable.Introspect"},
-        WAIT_MS);
-    if (run.exit_code != 0)
-        return -1;
-    int count = 0;
-    const std::string node = "<node name=\"";
-    for (size_t at = run.out.find(node); at != std::string::npos;
-         at = run.out.find(node, at + 1)) {
-        size_t name = at + node.size();
-        size_t end = run.out.find('"', name);
-        if (end != std::string::npos && end > name &&
-            run.out.find_first_not_of("0123456789", name) == end)
-            count++;
-    }
-    return count;
-}
-
-// The script files of kova ("kova-*.js") in the runtime directory.
-std::vector<std::string> script_files(const KwinDesktop& desktop)
-{
-    std::vector<std::string> found;
-    if (DIR* dir = opendir(desktop.runtime_dir.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name.rfind("kova-", 0) == 0 && name.size() > 3 &&
-                name.compare(name.size() - 3, 3, ".js") == 0)
-                found.push_back(name);
-        }
-        closedir(dir);
-    }
-    return found;
-}
-
 // What every test ends with: no script file; every script of kova gone
 // from KWin (each unloads itself as its request ends, at the latest after
 // its linger time).
 void expect_nothing_left(const KwinDesktop& desktop)
 {
-    EXPECT_EQ(script_files(desktop), std::vector<std::string>{});
-    int loaded = scripts_loaded();
+    EXPECT_EQ(kwin_script_files(desktop), std::vector<std::string>{});
+    int loaded = kwin_scripts_loaded();
     for (int64_t deadline = now_ms() + SCRIPT_GONE_MS; loaded != 0 && now_ms() < deadline;)
-        loaded = scripts_loaded();
+        loaded = kwin_scripts_loaded();
     EXPECT_EQ(loaded, 0) << "scripts still loaded in KWin";
 }
 
@@ -457,7 +417,7 @@ TEST_F(KwinKova, StoppedKwinIsAnErrorWithin3s)
                 ProgramRun run = kwin_run_as_session_user(argv, 10000);
                 EXPECT_EQ(run.exit_code, 2) << run_of.what << " " << check;
                 EXPECT_LT(run.elapsed_ms, 3000) << run_of.what << " " << check;
-                EXPECT_EQ(script_files(desktop), std::vector<std::string>{}) << run_of.what;
+                EXPECT_EQ(kwin_script_files(desktop), std::vector<std::string>{}) << run_of.what;
             }
         }
     }
@@ -502,7 +462,7 @@ TEST_F(KwinKova, InterruptedScriptRouteLeavesNoFile)
         EXPECT_EQ(waitpid(run.pid, &status, 0), run.pid);
         run.pid = 0;
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
-        EXPECT_EQ(script_files(desktop), std::vector<std::string>{}) << signal;
+        EXPECT_EQ(kwin_script_files(desktop), std::vector<std::string>{}) << signal;
         session_program_stop(&run);
     }
 }

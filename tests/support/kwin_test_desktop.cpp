@@ -2,6 +2,7 @@
 // bus's printed pid, the socket's appearance, a Wayland round trip.
 #include "tests/support/kwin_test_desktop.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -284,4 +285,43 @@ ProgramRun kwin_run_as_session_user(const std::vector<std::string>& argv, int ti
         "--regid=" + std::to_string(SESSION_GID), "--clear-groups", "--"};
     words.insert(words.end(), argv.begin(), argv.end());
     return run_program_for(words, timeout_ms);
+}
+
+// How many scripts KWin has loaded: each is an object "/N" of its D-Bus
+// (the test's KWin loads none of its own). -1 when KWin does not answer.
+int kwin_scripts_loaded()
+{
+    ProgramRun run = kwin_run_as_session_user(
+        {"dbus-send", "--session", "--print-reply=literal", "--dest=org.kde.KWin", "/",
+         "org.freedesktop.DBus.Introspectable.Introspect"},
+        5000);
+    if (run.exit_code != 0)
+        return -1;
+    int count = 0;
+    const std::string node = "<node name=\"";
+    for (size_t at = run.out.find(node); at != std::string::npos;
+         at = run.out.find(node, at + 1)) {
+        size_t name = at + node.size();
+        size_t end = run.out.find('"', name);
+        if (end != std::string::npos && end > name &&
+            run.out.find_first_not_of("0123456789", name) == end)
+            count++;
+    }
+    return count;
+}
+
+// The script files of kova ("kova-*.js") in the runtime directory.
+std::vector<std::string> kwin_script_files(const KwinDesktop& desktop)
+{
+    std::vector<std::string> found;
+    if (DIR* dir = opendir(desktop.runtime_dir.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name.rfind("kova-", 0) == 0 && name.size() > 3 &&
+                name.compare(name.size() - 3, 3, ".js") == 0)
+                found.push_back(name);
+        }
+        closedir(dir);
+    }
+    return found;
 }

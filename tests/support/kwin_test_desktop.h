@@ -49,3 +49,12 @@ std::string kwin_desktop_program(const KwinDesktop& desktop, const std::string& 
 // environment.
 ProgramRun kwin_run_as_session_user(const std::vector<std::string>& argv,
                                     int timeout_ms);
+
+// How many scripts KWin has loaded: each is an object "/N" of its D-Bus
+// (the test's KWin loads none of its own). -1 when KWin does not answer.
+// Asked as the session's user, on the bus of this process's environment.
+int kwin_scripts_loaded();
+
+// The script files of kova ("kova-*.js") in the desktop's runtime
+// directory.
+std::vector<std::string> kwin_script_files(const KwinDesktop& desktop);

@@ -426,6 +426,39 @@ TEST_F(KwinKova, StoppedKwinIsAnErrorWithin3s)
     EXPECT_EQ(seen.active, TITLES[EDITOR]);
 }
 
+// The unique bus name that the script file names for kova to be called
+// back on: the KOVA_BUS line of its text. "" when there is none.
+std::string script_caller(const std::string& path)
+{
+    std::ifstream file(path);
+    const std::string prefix = "var KOVA_BUS = \"";
+    for (std::string line; std::getline(file, line);)
+        if (line.rfind(prefix, 0) == 0 && line.size() > prefix.size() + 2)
+            return line.substr(prefix.size(), line.size() - prefix.size() - 2);
+    return "";
+}
+
+// Waits for a kova script file to be written whole (closed) in the runtime
+// directory, through an inotify watch made before the file; its path, or
+// "" by the deadline.
+std::string await_script_file(int watch, const KwinDesktop& desktop, int64_t deadline)
+{
+    for (;;) {
+        pollfd event{watch, POLLIN, 0};
+        int64_t left = deadline - now_ms();
+        if (left <= 0 || poll(&event, 1, int(left)) != 1)
+            return "";
+        char buffer[4096];
+        ssize_t got = read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < got;) {
+            auto* seen = reinterpret_cast<inotify_event*>(buffer + at);
+            if (seen->len && std::string(seen->name).rfind("kova-", 0) == 0)
+                return desktop.runtime_dir + "/" + seen->name;
+            at += ssize_t(sizeof(inotify_event) + seen->len);
+        }
+    }
+}
+
 // An interruption while the script's file exists (KWin stopped, so that
 // kova waits for it to read the file) ends kova only once the file is
 // gone.
@@ -440,21 +473,7 @@ TEST_F(KwinKova, InterruptedScriptRouteLeavesNoFile)
         SessionProgram run;
         ASSERT_TRUE(session_program_start(&run, {"env", NO_COMPOSITOR, kova_undeclared, "mail*"},
                                           kwin_session_variables(desktop)));
-        // The file is written whole when kova closes it.
-        bool written = false;
-        for (int64_t deadline = now_ms() + WAIT_MS; !written && now_ms() < deadline;) {
-            pollfd event{watch, POLLIN, 0};
-            if (poll(&event, 1, int(deadline - now_ms())) != 1)
-                break;
-            char buffer[4096];
-            ssize_t got = read(watch, buffer, sizeof buffer);
-            for (ssize_t at = 0; at < got;) {
-                auto* seen = reinterpret_cast<inotify_event*>(buffer + at);
-                if (seen->len && std::string(seen->name).rfind("kova-", 0) == 0)
-                    written = true;
-                at += ssize_t(sizeof(inotify_event) + seen->len);
-            }
-        }
+        bool written = !await_script_file(watch, desktop, now_ms() + WAIT_MS).empty();
         close(watch);
         EXPECT_TRUE(written) << signal;
         EXPECT_EQ(kill(run.pid, signal), 0);
@@ -465,6 +484,52 @@ TEST_F(KwinKova, InterruptedScriptRouteLeavesNoFile)
         EXPECT_EQ(kwin_script_files(desktop), std::vector<std::string>{}) << signal;
         session_program_stop(&run);
     }
+}
+
+// kova answers only KWin's connection: a list and an activation sent by
+// another client of the bus, while kova waits for KWin's (stopped), are
+// refused, and kova still gives up with an error rather than say FOCUS.
+TEST_F(KwinKova, CallsNotFromKwinAreRefused)
+{
+    const std::string id = "{00000000-0000-0000-0000-000000000001}";
+    int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, desktop.runtime_dir.c_str(), IN_CLOSE_WRITE), 0);
+    ASSERT_EQ(kill(desktop.kwin.pid, SIGSTOP), 0);
+    {
+        Resume resume{desktop.kwin.pid};
+        int64_t begun = now_ms();
+        SessionProgram run;
+        ASSERT_TRUE(session_program_start(&run, {"env", NO_COMPOSITOR, kova_undeclared, "mail*"},
+                                          kwin_session_variables(desktop)));
+        std::string caller = script_caller(await_script_file(watch, desktop, now_ms() + WAIT_MS));
+        EXPECT_FALSE(caller.empty());
+        struct {
+            const char* what;
+            std::vector<std::string> call;  // method and arguments, as gdbus reads them
+        } impostors[] = {
+            {"a list", {"org.kova.KWinScript.List", "[<'Mail - Inbox'>]",
+                        "[<'" + id + " 1 n'>]"}},
+            {"an activation", {"org.kova.KWinScript.Activated", "'" + id + "'"}},
+        };
+        for (const auto& impostor : impostors) {
+            std::vector<std::string> argv = {"gdbus", "call", "--session", "--dest", caller,
+                                             "--object-path", "/org/kova/KWinScript",
+                                             "--method"};
+            argv.insert(argv.end(), impostor.call.begin(), impostor.call.end());
+            ProgramRun refused = kwin_run_as_session_user(argv, WAIT_MS);
+            EXPECT_NE(refused.exit_code, 0) << impostor.what;
+            EXPECT_NE(refused.err.find("AccessDenied"), std::string::npos)
+                << impostor.what << ": " << refused.err;
+        }
+        int status = 0;
+        EXPECT_EQ(waitpid(run.pid, &status, 0), run.pid);
+        run.pid = 0;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+        EXPECT_LT(now_ms() - begun, 3000);
+        session_program_stop(&run);
+    }
+    close(watch);
 }
 
 // libkova2.so in regina as the session's user: the interpreter is no

@@ -552,13 +552,13 @@ TEST_F(KwinKova, Kova2InReginaTakesTheScriptRoute)
     EXPECT_EQ(seen.active, TITLES[DRAFTS]);
 }
 
-// A KWin with Xwayland: an X11 window is activated through the script
-// route too, which waits until KWin says its X server gave it the focus.
+// A KWin with Xwayland: an X11 window is activated through either route,
+// which waits until KWin says its X server gave it the focus.
 class KwinXwayland : public testing::Test {
 protected:
     static inline KwinDesktop desktop{};
     static inline SessionProgram wayland_window{}, x_window{};
-    static inline std::string kova_undeclared, plasma;
+    static inline std::string kova, kova_undeclared, plasma;
     static inline bool started = false;
 
     static void SetUpTestSuite()
@@ -580,12 +580,13 @@ protected:
         setenv("XDG_RUNTIME_DIR", desktop.runtime_dir.c_str(), 1);
         setenv("WAYLAND_DISPLAY", desktop.wayland_display.c_str(), 1);
         setenv("DBUS_SESSION_BUS_ADDRESS", desktop.bus_address.c_str(), 1);
+        kova = kwin_desktop_program(desktop, KOVA_PATH, "kova", true);
         kova_undeclared = kwin_desktop_program(desktop, KOVA_PATH, "kova-undeclared", false);
         plasma = kwin_desktop_program(desktop, KOVA_TEST_PLASMA_PATH, "kova-test-plasma", true);
         std::vector<std::string> x_variables = kwin_session_variables(desktop);
         x_variables.push_back("DISPLAY=" + desktop.x_display);
         bool made =
-            !kova_undeclared.empty() && !plasma.empty() &&
+            !kova.empty() && !kova_undeclared.empty() && !plasma.empty() &&
             session_program_start(
                 &wayland_window,
                 {kwin_desktop_program(desktop, KOVA_TEST_WL_PATH, "kova-test-wl", false),
@@ -615,7 +616,7 @@ protected:
     }
 };
 
-TEST_F(KwinXwayland, XWindowThroughTheScriptRoute)
+TEST_F(KwinXwayland, XWindowThroughEitherRoute)
 {
     struct {
         const char* before;  // made active first, from outside
@@ -626,14 +627,16 @@ TEST_F(KwinXwayland, XWindowThroughTheScriptRoute)
         {"X11 - terminal", "wayland*", "Wayland - editor"},
         {"X11 - terminal", "x11*", "X11 - terminal"},
     };
-    for (const auto& row : rows) {
-        Seen seen;
-        ASSERT_TRUE(look(plasma, &seen, {"activate", row.before})) << row.pattern;
-        EXPECT_EQ(kwin_run_as_session_user({kova_undeclared, row.pattern}, 2 * WAIT_MS).exit_code,
-                  0)
-            << row.pattern;
-        ASSERT_TRUE(look(plasma, &seen));
-        EXPECT_EQ(seen.active, row.active) << row.pattern;
+    for (const std::string* program : {&kova, &kova_undeclared}) {
+        for (const auto& row : rows) {
+            std::string what = *program + " " + row.pattern;
+            Seen seen;
+            ASSERT_TRUE(look(plasma, &seen, {"activate", row.before})) << what;
+            EXPECT_EQ(kwin_run_as_session_user({*program, row.pattern}, 2 * WAIT_MS).exit_code, 0)
+                << what;
+            ASSERT_TRUE(look(plasma, &seen));
+            EXPECT_EQ(seen.active, row.active) << what;
+        }
     }
 }
 

@@ -2,7 +2,7 @@
 // tried for each request. Each backend's open decides from the session's
 // own variables whether the session is its desktop.
 #include "platform/desktop_backend.h"
-#include "platform/gnome/gnome_backend.h"
+#include "platform/dbus/session_bus_backend.h"
 #include "platform/sway/sway_backend.h"
 #include "platform/wayland/wayland_backend.h"
 #include "platform/x11/x11_backend.h"
@@ -14,7 +14,9 @@ namespace {
 const DesktopBackend* const BACKENDS[] = {
     &SWAY_BACKEND,
     &WAYLAND_BACKEND,  // wlroots' foreign toplevels, else KWin's windows
-    &GNOME_BACKEND,
+    // KWin's scripting, which serves what its window management is not
+    // offered to, else GNOME Shell's extension
+    &SESSION_BUS_BACKEND,
     &X11_BACKEND,
 };
 

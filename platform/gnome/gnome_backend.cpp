@@ -9,16 +9,6 @@
 
 namespace {
 
-void* gnome_open(int64_t deadline_ms)
-{
-    auto* session = static_cast<GnomeSession*>(malloc(sizeof(GnomeSession)));
-    if (session && !gnome_session_open(session, deadline_ms)) {
-        free(session);
-        return nullptr;
-    }
-    return session;
-}
-
 void gnome_close(void* state)
 {
     auto* session = static_cast<GnomeSession*>(state);
@@ -70,6 +60,14 @@ uint32_t gnome_switch(void* state, HSWITCH hswitch)
 
 }  // namespace
 
+void* gnome_backend_open(sd_bus* bus, const char* shell, int64_t deadline_ms)
+{
+    auto* session = static_cast<GnomeSession*>(malloc(sizeof(GnomeSession)));
+    if (session)
+        gnome_session_open(session, bus, shell, deadline_ms);
+    return session;
+}
+
 const DesktopBackend GNOME_BACKEND = {
-    gnome_open, gnome_count, gnome_copy, gnome_own_handle, gnome_switch, gnome_close,
+    nullptr, gnome_count, gnome_copy, gnome_own_handle, gnome_switch, gnome_close,
 };

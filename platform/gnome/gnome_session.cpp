@@ -1,5 +1,5 @@
-// The request's calls to GNOME Shell: the shell's owner on the session
-// bus, the extension's List read into plain records, and its Activate.
+// The request's calls to GNOME Shell: the extension's List read into plain
+// records, and its Activate.
 #include "platform/gnome/gnome_session.h"
 
 #include <cstdlib>
@@ -7,12 +7,10 @@
 
 #include <systemd/sd-bus.h>
 
-#include "platform/gnome/gnome_bus.h"
 #include "platform/text/title_decode.h"
 
 namespace {
 
-const char SHELL_NAME[] = "org.gnome.Shell";
 // kova's extension (gnome-extension/kova-windows.js).
 const char OBJECT_PATH[] = "/invalid/kova/Windows";
 const char INTERFACE[] = "invalid.kova.Windows";
@@ -33,27 +31,10 @@ bool call(GnomeSession* session, const char* destination, const char* path,
     bool made = sd_bus_message_new_method_call(session->bus, &message, destination, path,
                                                interface, member) >= 0 &&
         (!types || sd_bus_message_append(message, types, argument) >= 0);
-    bool answered = made && session_bus_call(session->bus, message, session->deadline_ms, reply);
+    *reply = made ? session_bus_call(session->bus, message, session->deadline_ms) : nullptr;
+    bool answered = *reply != nullptr;
     sd_bus_message_unref(message);
     return answered;
-}
-
-bool owner_of_shell(GnomeSession* session)
-{
-    sd_bus_message* message = nullptr;
-    sd_bus_message* reply = nullptr;
-    const char* owner = nullptr;
-    bool made = sd_bus_message_new_method_call(session->bus, &message, "org.freedesktop.DBus",
-                                               "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                               "GetNameOwner") >= 0 &&
-        sd_bus_message_append(message, "s", SHELL_NAME) >= 0;
-    bool found = made && session_bus_call(session->bus, message, session->deadline_ms, &reply) &&
-        sd_bus_message_read(reply, "s", &owner) > 0 && strlen(owner) < GNOME_BUS_NAME_ROOM;
-    if (found)
-        memcpy(session->shell, owner, strlen(owner) + 1);
-    sd_bus_message_unref(reply);
-    sd_bus_message_unref(message);
-    return found;
 }
 
 // Appends the windows of List's reply to session->windows; false when the
@@ -100,24 +81,17 @@ bool windows_read(GnomeSession* session, sd_bus_message* reply)
 
 }  // namespace
 
-bool gnome_session_open(GnomeSession* session, int64_t deadline_ms)
+void gnome_session_open(GnomeSession* session, sd_bus* bus, const char* shell,
+                        int64_t deadline_ms)
 {
     *session = {};
+    session->bus = bus;
     session->deadline_ms = deadline_ms;
-    const char* wayland = getenv("WAYLAND_DISPLAY");
-    if (!wayland || !*wayland)
-        return false;
-    session->bus = session_bus_open(deadline_ms);
-    if (!session->bus || !owner_of_shell(session)) {
-        gnome_session_close(session);
-        return false;
-    }
-    return true;
+    memcpy(session->shell, shell, strnlen(shell, BUS_NAME_ROOM - 1));
 }
 
 void gnome_session_close(GnomeSession* session)
 {
-    session_bus_close(session->bus);
     free(session->windows);
     free(session->listed);
     free(session->entries);

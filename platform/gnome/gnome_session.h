@@ -7,14 +7,11 @@
 
 #include "platform/gnome/gnome_window_list.h"
 
-struct sd_bus;
-
-// The unique bus name of the shell: at most 255 bytes by the D-Bus rules.
-constexpr uint32_t GNOME_BUS_NAME_ROOM = 256;
+#include "platform/dbus/session_bus.h"
 
 struct GnomeSession {
-    sd_bus* bus;
-    char shell[GNOME_BUS_NAME_ROOM];  // org.gnome.Shell's owner when opened
+    sd_bus* bus;                 // the request's, not the session's own
+    char shell[BUS_NAME_ROOM];   // org.gnome.Shell's owner when opened
     int64_t deadline_ms;
 
     // The extension's List, read once: listed[handle - 1] indexes windows.
@@ -26,11 +23,11 @@ struct GnomeSession {
     bool entries_read;
 };
 
-// Opens the session bus in a Wayland session (WAYLAND_DISPLAY set and not
-// empty) and finds org.gnome.Shell's owner on it, every wait ending by
-// deadline_ms. false, with nothing left open, when the session is not
-// Wayland, the bus cannot be reached, or no GNOME Shell runs on it.
-bool gnome_session_open(GnomeSession* session, int64_t deadline_ms);
+// The shell on the request's session bus, where shell owns
+// org.gnome.Shell, every wait ending by deadline_ms. The bus outlives the
+// session and is closed after it.
+void gnome_session_open(GnomeSession* session, sd_bus* bus, const char* shell,
+                        int64_t deadline_ms);
 void gnome_session_close(GnomeSession* session);
 
 // Reads the Window List into session->entries once through the

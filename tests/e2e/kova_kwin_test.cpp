@@ -1,18 +1,24 @@
-// kova on a headless KWin through the KDE Plasma backend. kova runs as the
-// session's user from a copy that a .desktop file grants KWin's window
-// management; DISPLAY is never set, so the X11 backend is out of the
-// picture. What kova did is read back from outside by kova-test-plasma, a
-// second client of the same protocol: the active window, and which are
-// minimized.
+// kova on a headless KWin, through both KDE routes: the native one (a copy
+// of kova that a .desktop file grants KWin's window management) and the
+// script one (a copy that none grants, and libkova2.so in regina: KWin
+// offers them no window management, so they load a KWin script of their
+// own through KWin's D-Bus). kova runs as the session's user; DISPLAY is
+// never set, so the X11 backend is out of the picture. What kova did is
+// read back from outside by kova-test-plasma, a second client of the
+// window management: the active window, and which are minimized. After
+// every test no script stays loaded in KWin and no script file is left in
+// the runtime directory.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +29,55 @@ namespace {
 
 constexpr int WAIT_MS = 5000;
 constexpr int START_MS = 20000;
+// A script stays loaded at most this long after its request, whatever
+// happened to kova (kwin_script_text.h: KWIN_SCRIPT_LINGER_MS, and margin).
+constexpr int SCRIPT_GONE_MS = 8000;
+
+int64_t now_ms()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+struct Seen {
+    std::vector<std::string> titles;  // in the order KWin announced them
+    std::string active;
+    std::vector<std::string> minimized;
+};
+
+// kova-test-plasma, after the action when one is given.
+bool look(const std::string& plasma, Seen* seen, const std::vector<std::string>& action = {})
+{
+    std::vector<std::string> argv = {plasma};
+    argv.insert(argv.end(), action.begin(), action.end());
+    ProgramRun run = kwin_run_as_session_user(argv, 2 * WAIT_MS);
+    *seen = {};
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() < 3)
+            return false;
+        std::string title = line.substr(3);
+        seen->titles.push_back(title);
+        if (line[0] == 'A')
+            seen->active = title;
+        if (line[1] == 'M')
+            seen->minimized.push_back(title);
+    }
+    return run.exit_code == 0;
+}
+
+// What every test ends with: no script file; every script of kova gone
+// from KWin (each unloads itself as its request ends, at the latest after
+// its linger time).
+void expect_nothing_left(const KwinDesktop& desktop)
+{
+    EXPECT_EQ(kwin_script_files(desktop), std::vector<std::string>{});
+    int loaded = kwin_scripts_loaded();
+    for (int64_t deadline = now_ms() + SCRIPT_GONE_MS; loaded != 0 && now_ms() < deadline;)
+        loaded = kwin_scripts_loaded();
+    EXPECT_EQ(loaded, 0) << "scripts still loaded in KWin";
+}
 
 // The fixture's windows, in the order they are made.
 enum Target { INBOX, DRAFTS, EDITOR, HIDDEN, TARGETS };
@@ -34,17 +89,16 @@ const char* const TITLES[TARGETS] = {
     "Hidden - minimized",
 };
 
-struct Seen {
-    std::vector<std::string> titles;  // in the order KWin announced them
-    std::string active;
-    std::vector<std::string> minimized;
-};
-
 class KwinKova : public testing::Test {
+public:
+    // The two routes' programs: a kova that a .desktop file grants the
+    // window management, and one that none does.
+    static inline std::string kova, kova_undeclared;
+
 protected:
     static inline KwinDesktop desktop{};
     static inline SessionProgram windows{};
-    static inline std::string kova, kova_undeclared, plasma;
+    static inline std::string plasma;
     static inline bool started = false;
 
     static void SetUpTestSuite()
@@ -115,38 +169,21 @@ protected:
         return false;
     }
 
-    static int64_t now_ms()
-    {
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    }
-
-    // kova-test-plasma, after the action when one is given.
     static bool look(Seen* seen, const std::vector<std::string>& action = {})
     {
-        std::vector<std::string> argv = {plasma};
-        argv.insert(argv.end(), action.begin(), action.end());
-        ProgramRun run = kwin_run_as_session_user(argv, 2 * WAIT_MS);
-        *seen = {};
-        std::istringstream lines(run.out);
-        for (std::string line; std::getline(lines, line);) {
-            if (line.size() < 3)
-                return false;
-            std::string title = line.substr(3);
-            seen->titles.push_back(title);
-            if (line[0] == 'A')
-                seen->active = title;
-            if (line[1] == 'M')
-                seen->minimized.push_back(title);
-        }
-        return run.exit_code == 0;
+        return ::look(plasma, seen, action);
     }
 
     void SetUp() override
     {
         ASSERT_TRUE(started) << "KWin with the test's windows did not start";
         ASSERT_TRUE(reset());
+    }
+
+    void TearDown() override
+    {
+        if (started)
+            expect_nothing_left(desktop);
     }
 
     // The state every row starts from: desktop 1 with every window, the
@@ -161,6 +198,16 @@ protected:
             seen.active == TITLES[EDITOR] &&
             seen.minimized == std::vector<std::string>{TITLES[HIDDEN]};
     }
+};
+
+struct Route {
+    const char* name;
+    const std::string* program;
+};
+
+const Route ROUTES[] = {
+    {"native", &KwinKova::kova},
+    {"script", &KwinKova::kova_undeclared},
 };
 
 struct Row {
@@ -195,25 +242,28 @@ const Row ROWS[] = {
 
 TEST_F(KwinKova, Rows)
 {
-    for (const Row& row : ROWS) {
-        ASSERT_TRUE(reset()) << row.what;
-        if (row.away) {
-            ASSERT_TRUE(away()) << row.what;
+    for (const Route& route : ROUTES) {
+        for (const Row& row : ROWS) {
+            std::string what = std::string(route.name) + ": " + row.what;
+            ASSERT_TRUE(reset()) << what;
+            if (row.away) {
+                ASSERT_TRUE(away()) << what;
+            }
+            std::vector<std::string> argv = {*route.program};
+            argv.insert(argv.end(), row.words.begin(), row.words.end());
+            EXPECT_EQ(kwin_run_as_session_user(argv, 2 * WAIT_MS).exit_code, row.exit_code)
+                << what;
+            Seen seen;
+            ASSERT_TRUE(look(&seen)) << what;
+            // KWin leaves no window active on an empty desktop.
+            EXPECT_EQ(seen.active, row.away && row.exit_code != 0 ? "" : TITLES[row.active])
+                << what;
+            EXPECT_EQ(current_desktop(), row.away && row.exit_code != 0 ? 2 : 1) << what;
+            std::vector<std::string> minimized;
+            if (row.active != HIDDEN)
+                minimized.push_back(TITLES[HIDDEN]);
+            EXPECT_EQ(seen.minimized, minimized) << what;
         }
-        std::vector<std::string> argv = {kova};
-        argv.insert(argv.end(), row.words.begin(), row.words.end());
-        EXPECT_EQ(kwin_run_as_session_user(argv, 2 * WAIT_MS).exit_code, row.exit_code)
-            << row.what;
-        Seen seen;
-        ASSERT_TRUE(look(&seen)) << row.what;
-        // KWin leaves no window active on an empty desktop.
-        EXPECT_EQ(seen.active, row.away && row.exit_code != 0 ? "" : TITLES[row.active])
-            << row.what;
-        EXPECT_EQ(current_desktop(), row.away && row.exit_code != 0 ? 2 : 1) << row.what;
-        std::vector<std::string> minimized;
-        if (row.active != HIDDEN)
-            minimized.push_back(TITLES[HIDDEN]);
-        EXPECT_EQ(seen.minimized, minimized) << row.what;
     }
 }
 
@@ -235,56 +285,59 @@ std::string fifo(const KwinDesktop& desktop, const std::string& name)
 // the window's process.
 TEST_F(KwinKova, LoneStarInAWindowsChild)
 {
-    std::string go = fifo(desktop, "go");
-    std::string done = fifo(desktop, "done");
-    ASSERT_FALSE(go.empty() || done.empty());
-    // Both ends are held here, so neither open in the shell waits.
-    int go_fd = open(go.c_str(), O_RDWR | O_CLOEXEC);
-    int done_fd = open(done.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(go_fd, 0);
-    ASSERT_GE(done_fd, 0);
-    const std::string terminal = "Terminal - sh";
-    SessionProgram parent;
-    ASSERT_TRUE(session_program_start(
-        &parent,
-        {"sh", "-c",
-         "(read go < \"$1\"; \"$0\" '*'; echo $? > \"$2\") & exec \"$3\" kova-test \"$4\"",
-         kova, go, done, kwin_desktop_program(desktop, KOVA_TEST_WL_PATH, "kova-test-wl", false),
-         terminal},
-        kwin_session_variables(desktop)));
-    ASSERT_TRUE(session_program_await(&parent, "ready", START_MS));
-    Seen seen;
-    bool listed = false;
-    for (int64_t deadline = now_ms() + START_MS; !listed && now_ms() < deadline;)
-        listed = look(&seen) && seen.titles.size() == TARGETS + 1 &&
-            seen.titles.back() == terminal;
-    std::string titles;
-    for (const std::string& title : seen.titles)
-        titles += "[" + title + "]";
-    ASSERT_TRUE(listed) << "the parent's window is not listed: " << titles;
-    EXPECT_TRUE(reset());
-    ASSERT_EQ(write(go_fd, "go\n", 3), 3);
+    for (const Route& route : ROUTES) {
+        std::string go = fifo(desktop, "go");
+        std::string done = fifo(desktop, "done");
+        ASSERT_FALSE(go.empty() || done.empty()) << route.name;
+        // Both ends are held here, so neither open in the shell waits.
+        int go_fd = open(go.c_str(), O_RDWR | O_CLOEXEC);
+        int done_fd = open(done.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(go_fd, 0);
+        ASSERT_GE(done_fd, 0);
+        const std::string terminal = "Terminal - sh";
+        SessionProgram parent;
+        ASSERT_TRUE(session_program_start(
+            &parent,
+            {"sh", "-c",
+             "(read go < \"$1\"; \"$0\" '*'; echo $? > \"$2\") & exec \"$3\" kova-test \"$4\"",
+             *route.program, go, done,
+             kwin_desktop_program(desktop, KOVA_TEST_WL_PATH, "kova-test-wl", false),
+             terminal},
+            kwin_session_variables(desktop)));
+        ASSERT_TRUE(session_program_await(&parent, "ready", START_MS)) << route.name;
+        Seen seen;
+        bool listed = false;
+        for (int64_t deadline = now_ms() + START_MS; !listed && now_ms() < deadline;)
+            listed = look(&seen) && seen.titles.size() == TARGETS + 1 &&
+                seen.titles.back() == terminal;
+        std::string titles;
+        for (const std::string& title : seen.titles)
+            titles += "[" + title + "]";
+        ASSERT_TRUE(listed) << route.name << ": the parent's window is not listed: " << titles;
+        EXPECT_TRUE(reset()) << route.name;
+        ASSERT_EQ(write(go_fd, "go\n", 3), 3);
 
-    std::string answer;
-    pollfd readable{done_fd, POLLIN, 0};
-    if (poll(&readable, 1, 10000) == 1) {
-        char buffer[16];
-        ssize_t got = read(done_fd, buffer, sizeof buffer);
-        answer.assign(buffer, size_t(got > 0 ? got : 0));
+        std::string answer;
+        pollfd readable{done_fd, POLLIN, 0};
+        if (poll(&readable, 1, 10000) == 1) {
+            char buffer[16];
+            ssize_t got = read(done_fd, buffer, sizeof buffer);
+            answer.assign(buffer, size_t(got > 0 ? got : 0));
+        }
+        EXPECT_EQ(answer, "0\n") << route.name;
+        EXPECT_TRUE(look(&seen));
+        EXPECT_EQ(seen.active, terminal) << route.name;
+
+        // The window closes only now: a window that closes hands the focus
+        // on, which must not race the check above.
+        session_program_stop(&parent);
+        close(go_fd);
+        close(done_fd);
+        bool gone = false;
+        for (int64_t deadline = now_ms() + WAIT_MS; !gone && now_ms() < deadline;)
+            gone = look(&seen) && seen.titles.size() == TARGETS;
+        EXPECT_TRUE(gone) << route.name;
     }
-    EXPECT_EQ(answer, "0\n");
-    EXPECT_TRUE(look(&seen));
-    EXPECT_EQ(seen.active, terminal);
-
-    // The window closes only now: a window that closes hands the focus
-    // on, which must not race the check above.
-    session_program_stop(&parent);
-    close(go_fd);
-    close(done_fd);
-    bool gone = false;
-    for (int64_t deadline = now_ms() + WAIT_MS; !gone && now_ms() < deadline;)
-        gone = look(&seen) && seen.titles.size() == TARGETS;
-    EXPECT_TRUE(gone);
 }
 
 // What the rows' first match rests on: KWin announces its windows in the
@@ -296,39 +349,295 @@ TEST_F(KwinKova, AnnouncedInTheOrderMade)
     EXPECT_EQ(seen.titles, std::vector<std::string>(TITLES, TITLES + TARGETS));
 }
 
-// A program that no .desktop file grants the window management is not
-// offered it: the backend declines, and with DISPLAY unset no other takes
-// the session.
-TEST_F(KwinKova, UngrantedProgramDeclines)
+// Which route the session's variables lead to. KWin does not offer its
+// window management to a kova no .desktop file names; that one takes the
+// script route, which needs a Wayland session and a bus that
+// DBUS_SESSION_BUS_ADDRESS names, with no fallback: the runtime directory
+// holds the bus's socket as "bus", where sd-bus would look by default.
+TEST_F(KwinKova, RouteByTheSessionsVariables)
 {
-    for (const char* pattern : {"mail*", "*notes.txt"}) {
-        EXPECT_EQ(kwin_run_as_session_user({kova_undeclared, pattern}, 2 * WAIT_MS).exit_code, 2)
-            << pattern;
+    struct VariableRow {
+        const char* what;
+        bool granted;
+        std::vector<std::string> variables;  // for env: -u NAME, NAME=value
+        int exit_code;
+    } rows[] = {
+        {"ungranted: the script route", false, {}, 0},
+        {"ungranted, no bus variable", false, {"-u", "DBUS_SESSION_BUS_ADDRESS"}, 2},
+        {"ungranted, an empty bus variable", false, {"DBUS_SESSION_BUS_ADDRESS="}, 2},
+        {"ungranted, nobody listens there", false,
+         {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + desktop.directory + "/no-bus"}, 2},
+        {"ungranted, no Wayland session", false, {"-u", "WAYLAND_DISPLAY"}, 2},
+        {"granted needs no bus", true, {"-u", "DBUS_SESSION_BUS_ADDRESS"}, 0},
+    };
+    for (const VariableRow& row : rows) {
+        ASSERT_TRUE(reset()) << row.what;
+        std::vector<std::string> argv = {"env"};
+        argv.insert(argv.end(), row.variables.begin(), row.variables.end());
+        argv.push_back(row.granted ? kova : kova_undeclared);
+        argv.push_back("mail*");
+        ProgramRun run = kwin_run_as_session_user(argv, 2 * WAIT_MS);
+        EXPECT_EQ(run.exit_code, row.exit_code) << row.what;
+        EXPECT_LT(run.elapsed_ms, 3000) << row.what;
         Seen seen;
         ASSERT_TRUE(look(&seen));
-        EXPECT_EQ(seen.active, TITLES[EDITOR]) << pattern;
+        EXPECT_EQ(seen.active, TITLES[row.exit_code == 0 ? INBOX : EDITOR]) << row.what;
     }
 }
 
+// A WAYLAND_DISPLAY where no compositor listens: the native route fails
+// at once, so the script route has the request's whole time to itself.
+const char NO_COMPOSITOR[] = "WAYLAND_DISPLAY=kova-no-compositor";
+
 // A KWin that stops answering (SIGSTOP): kova gives up with an error
-// within 3 s, checks included.
+// within 3 s, checks included, on either route (the ungranted kova tries
+// the native one first, which waits for KWin's Wayland answer; with no
+// compositor to try, the script route waits for KWin's D-Bus one); the
+// script route leaves no file, and once KWin goes on no script stays
+// loaded.
 TEST_F(KwinKova, StoppedKwinIsAnErrorWithin3s)
 {
+    struct {
+        const char* what;
+        std::vector<std::string> argv;
+    } runs[] = {
+        {"native", {kova}},
+        {"ungranted", {kova_undeclared}},
+        {"script alone", {"env", NO_COMPOSITOR, kova_undeclared}},
+    };
     ASSERT_EQ(kill(desktop.kwin.pid, SIGSTOP), 0);
     {
         Resume resume{desktop.kwin.pid};
-        for (const char* check : {"", "/r"}) {
-            std::vector<std::string> argv = {kova, "mail*"};
-            if (*check)
-                argv.push_back(check);
-            ProgramRun run = kwin_run_as_session_user(argv, 10000);
-            EXPECT_EQ(run.exit_code, 2) << check;
-            EXPECT_LT(run.elapsed_ms, 3000) << check;
+        for (const auto& run_of : runs) {
+            for (const char* check : {"", "/r"}) {
+                std::vector<std::string> argv = run_of.argv;
+                argv.push_back("mail*");
+                if (*check)
+                    argv.push_back(check);
+                ProgramRun run = kwin_run_as_session_user(argv, 10000);
+                EXPECT_EQ(run.exit_code, 2) << run_of.what << " " << check;
+                EXPECT_LT(run.elapsed_ms, 3000) << run_of.what << " " << check;
+                EXPECT_EQ(kwin_script_files(desktop), std::vector<std::string>{}) << run_of.what;
+            }
         }
     }
     Seen seen;
     EXPECT_TRUE(look(&seen));
     EXPECT_EQ(seen.active, TITLES[EDITOR]);
+}
+
+// The unique bus name that the script file names for kova to be called
+// back on: the KOVA_BUS line of its text. "" when there is none.
+std::string script_caller(const std::string& path)
+{
+    std::ifstream file(path);
+    const std::string prefix = "var KOVA_BUS = \"";
+    for (std::string line; std::getline(file, line);)
+        if (line.rfind(prefix, 0) == 0 && line.size() > prefix.size() + 2)
+            return line.substr(prefix.size(), line.size() - prefix.size() - 2);
+    return "";
+}
+
+// Waits for a kova script file to be written whole (closed) in the runtime
+// directory, through an inotify watch made before the file; its path, or
+// "" by the deadline.
+std::string await_script_file(int watch, const KwinDesktop& desktop, int64_t deadline)
+{
+    for (;;) {
+        pollfd event{watch, POLLIN, 0};
+        int64_t left = deadline - now_ms();
+        if (left <= 0 || poll(&event, 1, int(left)) != 1)
+            return "";
+        char buffer[4096];
+        ssize_t got = read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < got;) {
+            auto* seen = reinterpret_cast<inotify_event*>(buffer + at);
+            if (seen->len && std::string(seen->name).rfind("kova-", 0) == 0)
+                return desktop.runtime_dir + "/" + seen->name;
+            at += ssize_t(sizeof(inotify_event) + seen->len);
+        }
+    }
+}
+
+// An interruption while the script's file exists (KWin stopped, so that
+// kova waits for it to read the file) ends kova only once the file is
+// gone.
+TEST_F(KwinKova, InterruptedScriptRouteLeavesNoFile)
+{
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        int watch = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, desktop.runtime_dir.c_str(), IN_CLOSE_WRITE), 0);
+        ASSERT_EQ(kill(desktop.kwin.pid, SIGSTOP), 0);
+        Resume resume{desktop.kwin.pid};
+        SessionProgram run;
+        ASSERT_TRUE(session_program_start(&run, {"env", NO_COMPOSITOR, kova_undeclared, "mail*"},
+                                          kwin_session_variables(desktop)));
+        bool written = !await_script_file(watch, desktop, now_ms() + WAIT_MS).empty();
+        close(watch);
+        EXPECT_TRUE(written) << signal;
+        EXPECT_EQ(kill(run.pid, signal), 0);
+        int status = 0;
+        EXPECT_EQ(waitpid(run.pid, &status, 0), run.pid);
+        run.pid = 0;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+        EXPECT_EQ(kwin_script_files(desktop), std::vector<std::string>{}) << signal;
+        session_program_stop(&run);
+    }
+}
+
+// kova answers only KWin's connection: a list and an activation sent by
+// another client of the bus, while kova waits for KWin's (stopped), are
+// refused, and kova still gives up with an error rather than say FOCUS.
+TEST_F(KwinKova, CallsNotFromKwinAreRefused)
+{
+    const std::string id = "{00000000-0000-0000-0000-000000000001}";
+    int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, desktop.runtime_dir.c_str(), IN_CLOSE_WRITE), 0);
+    ASSERT_EQ(kill(desktop.kwin.pid, SIGSTOP), 0);
+    {
+        Resume resume{desktop.kwin.pid};
+        int64_t begun = now_ms();
+        SessionProgram run;
+        ASSERT_TRUE(session_program_start(&run, {"env", NO_COMPOSITOR, kova_undeclared, "mail*"},
+                                          kwin_session_variables(desktop)));
+        std::string caller = script_caller(await_script_file(watch, desktop, now_ms() + WAIT_MS));
+        EXPECT_FALSE(caller.empty());
+        struct {
+            const char* what;
+            std::vector<std::string> call;  // method and arguments, as gdbus reads them
+        } impostors[] = {
+            {"a list", {"org.kova.KWinScript.List", "[<'Mail - Inbox'>]",
+                        "[<'" + id + " 1 n'>]"}},
+            {"an activation", {"org.kova.KWinScript.Activated", "'" + id + "'"}},
+        };
+        for (const auto& impostor : impostors) {
+            std::vector<std::string> argv = {"gdbus", "call", "--session", "--dest", caller,
+                                             "--object-path", "/org/kova/KWinScript",
+                                             "--method"};
+            argv.insert(argv.end(), impostor.call.begin(), impostor.call.end());
+            ProgramRun refused = kwin_run_as_session_user(argv, WAIT_MS);
+            EXPECT_NE(refused.exit_code, 0) << impostor.what;
+            EXPECT_NE(refused.err.find("AccessDenied"), std::string::npos)
+                << impostor.what << ": " << refused.err;
+        }
+        int status = 0;
+        EXPECT_EQ(waitpid(run.pid, &status, 0), run.pid);
+        run.pid = 0;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+        EXPECT_LT(now_ms() - begun, 3000);
+        session_program_stop(&run);
+    }
+    close(watch);
+}
+
+// libkova2.so in regina as the session's user: the interpreter is no
+// program a .desktop file names, so KOVA2 takes the script route.
+TEST_F(KwinKova, Kova2InReginaTakesTheScriptRoute)
+{
+    std::string library = kwin_desktop_program(desktop, KOVA2_PATH, "libkova2.so", false);
+    ASSERT_FALSE(library.empty());
+    std::string script = desktop.directory + "/kova2-test.rexx";
+    std::ofstream(script) << "/* kova2 on KWin */\n"
+                          << "call RxFuncAdd 'KOVA2', 'kova2', 'KOVA2'\n"
+                          << "say KOVA2('mail*', '/r') KOVA2('news*') KOVA2('*drafts')\n";
+    ASSERT_EQ(chmod(script.c_str(), 0644), 0);
+    ProgramRun run = kwin_run_as_session_user(
+        {"env", "LD_LIBRARY_PATH=" + desktop.directory, "regina", script}, 2 * WAIT_MS);
+    EXPECT_EQ(run.out, "READY: ERROR: FOCUS:\n") << run.err;
+    EXPECT_EQ(run.exit_code, 0);
+    Seen seen;
+    ASSERT_TRUE(look(&seen));
+    EXPECT_EQ(seen.active, TITLES[DRAFTS]);
+}
+
+// A KWin with Xwayland: an X11 window is activated through either route,
+// which waits until KWin says its X server gave it the focus.
+class KwinXwayland : public testing::Test {
+protected:
+    static inline KwinDesktop desktop{};
+    static inline SessionProgram wayland_window{}, x_window{};
+    static inline std::string kova, kova_undeclared, plasma;
+    static inline bool started = false;
+
+    static void SetUpTestSuite()
+    {
+        started = kwin_desktop_start(&desktop, true) && make_windows();
+    }
+
+    static void TearDownTestSuite()
+    {
+        session_program_stop(&x_window);
+        session_program_stop(&wayland_window);
+        kwin_desktop_stop(&desktop);
+    }
+
+    static bool make_windows()
+    {
+        for (const char* name : {"DISPLAY", "WINDOWID", "SWAYSOCK", "I3SOCK", "WAYLAND_SOCKET"})
+            unsetenv(name);
+        setenv("XDG_RUNTIME_DIR", desktop.runtime_dir.c_str(), 1);
+        setenv("WAYLAND_DISPLAY", desktop.wayland_display.c_str(), 1);
+        setenv("DBUS_SESSION_BUS_ADDRESS", desktop.bus_address.c_str(), 1);
+        kova = kwin_desktop_program(desktop, KOVA_PATH, "kova", true);
+        kova_undeclared = kwin_desktop_program(desktop, KOVA_PATH, "kova-undeclared", false);
+        plasma = kwin_desktop_program(desktop, KOVA_TEST_PLASMA_PATH, "kova-test-plasma", true);
+        std::vector<std::string> x_variables = kwin_session_variables(desktop);
+        x_variables.push_back("DISPLAY=" + desktop.x_display);
+        bool made =
+            !kova.empty() && !kova_undeclared.empty() && !plasma.empty() &&
+            session_program_start(
+                &wayland_window,
+                {kwin_desktop_program(desktop, KOVA_TEST_WL_PATH, "kova-test-wl", false),
+                 "kova-test", "Wayland - editor"},
+                kwin_session_variables(desktop)) &&
+            session_program_await(&wayland_window, "ready", START_MS) &&
+            session_program_start(
+                &x_window,
+                {kwin_desktop_program(desktop, KOVA_TEST_X_PATH, "kova-test-x", false),
+                 "windows", "X11 - terminal"},
+                x_variables) &&
+            session_program_await(&x_window, "ready", START_MS);
+        Seen seen;
+        for (int64_t deadline = now_ms() + START_MS; made && now_ms() < deadline;)
+            if (look(plasma, &seen) && seen.titles.size() == 2)
+                return true;
+        fprintf(stderr, "KWin with Xwayland did not list the test's windows\n");
+        return false;
+    }
+
+    void SetUp() override { ASSERT_TRUE(started) << "KWin with Xwayland did not start"; }
+
+    void TearDown() override
+    {
+        if (started)
+            expect_nothing_left(desktop);
+    }
+};
+
+TEST_F(KwinXwayland, XWindowThroughEitherRoute)
+{
+    struct {
+        const char* before;  // made active first, from outside
+        const char* pattern;
+        const char* active;  // afterwards
+    } rows[] = {
+        {"Wayland - editor", "x11*", "X11 - terminal"},
+        {"X11 - terminal", "wayland*", "Wayland - editor"},
+        {"X11 - terminal", "x11*", "X11 - terminal"},
+    };
+    for (const std::string* program : {&kova, &kova_undeclared}) {
+        for (const auto& row : rows) {
+            std::string what = *program + " " + row.pattern;
+            Seen seen;
+            ASSERT_TRUE(look(plasma, &seen, {"activate", row.before})) << what;
+            EXPECT_EQ(kwin_run_as_session_user({*program, row.pattern}, 2 * WAIT_MS).exit_code, 0)
+                << what;
+            ASSERT_TRUE(look(plasma, &seen));
+            EXPECT_EQ(seen.active, row.active) << what;
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // bus's printed pid, the socket's appearance, a Wayland round trip.
 #include "tests/support/kwin_test_desktop.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -86,13 +87,33 @@ bool answers(const std::string& path, int64_t deadline)
     return answered;
 }
 
+// The line a program writes into the FIFO at path (opened here before it
+// starts), by the deadline; "" when none comes.
+std::string await_line(int fifo, int64_t deadline)
+{
+    std::string heard;
+    while (heard.find('\n') == std::string::npos) {
+        pollfd readable{fifo, POLLIN, 0};
+        int64_t left = deadline - now_ms();
+        if (left <= 0 || poll(&readable, 1, int(left)) != 1)
+            return "";
+        char buffer[256];
+        ssize_t got = read(fifo, buffer, sizeof buffer);
+        if (got > 0)
+            heard.append(buffer, size_t(got));
+        else if (got == 0 && !(readable.revents & POLLIN))
+            return "";  // the writer closed without a line
+    }
+    return heard.substr(0, heard.find('\n'));
+}
+
 bool owned_by_session_user(const std::string& path, mode_t mode)
 {
     return chmod(path.c_str(), mode) == 0 &&
         chown(path.c_str(), SESSION_UID, SESSION_GID) == 0;
 }
 
-bool start(KwinDesktop* desktop)
+bool start(KwinDesktop* desktop, bool xwayland)
 {
     char pattern[] = "/tmp/kova-kwin-XXXXXX";
     if (!mkdtemp(pattern))
@@ -148,12 +169,24 @@ bool start(KwinDesktop* desktop)
                                  "LIBGL_ALWAYS_SOFTWARE=1"})
         variables.push_back(variable);
     variables.push_back("KOVA_KWIN_LOG=" + desktop->directory + "/kwin.log");
-    bool ready = session_program_start(
-        &desktop->kwin,
-        {"sh", "-c", "exec \"$0\" \"$@\" > \"$KOVA_KWIN_LOG\" 2>&1", kwin, "--virtual",
-         "--width", "1280", "--height", "800", "--no-lockscreen",
-         "--no-global-shortcuts", "--no-kactivities", "--socket", SOCKET_NAME},
-        variables);
+    std::vector<std::string> argv = {
+        "sh", "-c", "exec \"$0\" \"$@\" > \"$KOVA_KWIN_LOG\" 2>&1", kwin, "--virtual",
+        "--width", "1280", "--height", "800", "--no-lockscreen",
+        "--no-global-shortcuts", "--no-kactivities", "--socket", SOCKET_NAME};
+    // KWin runs the programs it is given once its Xwayland is ready, with
+    // that DISPLAY; this one writes it into a FIFO held open here.
+    int x_fifo = -1;
+    if (xwayland) {
+        std::string path = desktop->directory + "/x-display";
+        if (mkfifo(path.c_str(), 0600) != 0 || !owned_by_session_user(path, 0600) ||
+            (x_fifo = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+            close(watch);
+            return false;
+        }
+        argv.push_back("--xwayland");
+        argv.push_back("sh -c 'echo \"$DISPLAY\" > " + path + "'");
+    }
+    bool ready = session_program_start(&desktop->kwin, argv, variables);
     int exited = ready ? int(syscall(SYS_pidfd_open, desktop->kwin.pid, 0)) : -1;
     std::string socket = desktop->runtime_dir + "/" + SOCKET_NAME;
     ready = exited >= 0 && await_socket(watch, exited, socket, deadline);
@@ -170,6 +203,12 @@ bool start(KwinDesktop* desktop)
             sched_yield();
     }
     ready = ready && answered;
+    if (ready && xwayland) {
+        desktop->x_display = await_line(x_fifo, deadline);
+        ready = desktop->x_display.size() > 1 && desktop->x_display[0] == ':';
+    }
+    if (x_fifo >= 0)
+        close(x_fifo);
     if (exited >= 0)
         close(exited);
     close(watch);
@@ -184,12 +223,12 @@ bool start(KwinDesktop* desktop)
 
 }  // namespace
 
-bool kwin_desktop_start(KwinDesktop* desktop)
+bool kwin_desktop_start(KwinDesktop* desktop, bool xwayland)
 {
     *desktop = {};
     desktop->bus = {0, -1, -1, ""};
     desktop->kwin = {0, -1, -1, ""};
-    if (start(desktop))
+    if (start(desktop, xwayland))
         return true;
     kwin_desktop_stop(desktop);
     return false;
@@ -246,4 +285,43 @@ ProgramRun kwin_run_as_session_user(const std::vector<std::string>& argv, int ti
         "--regid=" + std::to_string(SESSION_GID), "--clear-groups", "--"};
     words.insert(words.end(), argv.begin(), argv.end());
     return run_program_for(words, timeout_ms);
+}
+
+// How many scripts KWin has loaded: each is an object "/N" of its D-Bus
+// (the test's KWin loads none of its own). -1 when KWin does not answer.
+int kwin_scripts_loaded()
+{
+    ProgramRun run = kwin_run_as_session_user(
+        {"dbus-send", "--session", "--print-reply=literal", "--dest=org.kde.KWin", "/",
+         "org.freedesktop.DBus.Introspectable.Introspect"},
+        5000);
+    if (run.exit_code != 0)
+        return -1;
+    int count = 0;
+    const std::string node = "<node name=\"";
+    for (size_t at = run.out.find(node); at != std::string::npos;
+         at = run.out.find(node, at + 1)) {
+        size_t name = at + node.size();
+        size_t end = run.out.find('"', name);
+        if (end != std::string::npos && end > name &&
+            run.out.find_first_not_of("0123456789", name) == end)
+            count++;
+    }
+    return count;
+}
+
+// The script files of kova ("kova-*.js") in the runtime directory.
+std::vector<std::string> kwin_script_files(const KwinDesktop& desktop)
+{
+    std::vector<std::string> found;
+    if (DIR* dir = opendir(desktop.runtime_dir.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name.rfind("kova-", 0) == 0 && name.size() > 3 &&
+                name.compare(name.size() - 3, 3, ".js") == 0)
+                found.push_back(name);
+        }
+        closedir(dir);
+    }
+    return found;
 }

@@ -19,14 +19,17 @@ struct KwinDesktop {
     std::string runtime_dir;      // XDG_RUNTIME_DIR: 0700, the session user's
     std::string bus_address;      // DBUS_SESSION_BUS_ADDRESS
     std::string wayland_display;  // its Wayland socket's name in runtime_dir
+    std::string x_display;        // ":N" of its Xwayland; "" without one
 };
 
 // Starts the bus (ready once it printed its pid) and KWin with two
 // virtual desktops, and returns
-// once KWin's socket exists and answers a registry round trip. Sets no
-// variable of this process. false, with everything stopped again, when
-// KWin does not get there within 20 s; its log is printed then.
-bool kwin_desktop_start(KwinDesktop* desktop);
+// once KWin's socket exists and answers a registry round trip, and with
+// xwayland once KWin has started its Xwayland and named its DISPLAY to a
+// program it runs. Sets no variable of this process. false, with
+// everything stopped again, when KWin does not get there within 20 s; its
+// log is printed then.
+bool kwin_desktop_start(KwinDesktop* desktop, bool xwayland = false);
 
 // SIGTERM to KWin and the bus, SIGKILL after 3 s each; the directory is
 // removed.
@@ -46,3 +49,12 @@ std::string kwin_desktop_program(const KwinDesktop& desktop, const std::string& 
 // environment.
 ProgramRun kwin_run_as_session_user(const std::vector<std::string>& argv,
                                     int timeout_ms);
+
+// How many scripts KWin has loaded: each is an object "/N" of its D-Bus
+// (the test's KWin loads none of its own). -1 when KWin does not answer.
+// Asked as the session's user, on the bus of this process's environment.
+int kwin_scripts_loaded();
+
+// The script files of kova ("kova-*.js") in the desktop's runtime
+// directory.
+std::vector<std::string> kwin_script_files(const KwinDesktop& desktop);

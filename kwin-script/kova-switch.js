@@ -1,0 +1,99 @@
+// kova-switch.js: the KWin script of kova's KDE script route, loaded once
+// per request. kova puts the request's values before this text:
+//   KOVA_BUS        kova's unique bus name, the one caller to answer
+//   KOVA_PATH       the object kova exports there, KOVA_INTERFACE its interface
+//   KOVA_SCRIPT     the name this script was loaded under
+//   KOVA_LINGER_MS  how long the script may stay loaded, whatever happens
+// The script sends kova the Window List (List), gets back in the reply the
+// internalId of the window to activate ("" for none), activates it, and
+// tells kova (Activated) once KWin says that window is active. It unloads
+// itself when done, or when KOVA_LINGER_MS have passed (kova went away
+// before answering, or the window never became active).
+(function () {
+    "use strict";
+
+    var unloaded = false;
+    function unload() {
+        if (unloaded)
+            return;
+        unloaded = true;
+        callDBus("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting",
+                 "unloadScript", KOVA_SCRIPT);
+    }
+    var limit = new QTimer();
+    limit.singleShot = true;
+    limit.interval = KOVA_LINGER_MS;
+    limit.timeout.connect(unload);
+    limit.start();
+
+    // Plasma 6 renamed the client calls to window ones.
+    var plasma6 = typeof workspace.windowList === "function";
+    function windows() {
+        return plasma6 ? workspace.windowList() : workspace.clientList();
+    }
+    function active() {
+        return plasma6 ? workspace.activeWindow : workspace.activeClient;
+    }
+    function activate(window) {
+        if (plasma6)
+            workspace.activeWindow = window;
+        else
+            workspace.activeClient = window;
+    }
+    var activated = plasma6 ? workspace.windowActivated : workspace.clientActivated;
+
+    // Creation order. Per window a title (cut at a NUL, which D-Bus
+    // strings cannot hold) and "ID PID FLAGS": n normal window, d dialog,
+    // t skips the task bar, s skips the switcher, m minimized, a active,
+    // "-" for none.
+    var list = windows();
+    var current = active();
+    var titles = [];
+    var details = [];
+    for (var i = 0; i < list.length; i++) {
+        var w = list[i];
+        titles.push(String(w.caption).split("\u0000")[0]);
+        var flags = (w.normalWindow ? "n" : "") + (w.dialog ? "d" : "") +
+            (w.skipTaskbar ? "t" : "") + (w.skipSwitcher ? "s" : "") +
+            (w.minimized ? "m" : "") + (w === current ? "a" : "");
+        var pid = Number(w.pid) > 0 ? Math.floor(Number(w.pid)) : 0;
+        details.push(String(w.internalId) + " " + pid + " " + (flags || "-"));
+    }
+
+    function switch_to(id) {
+        if (typeof id !== "string" || id === "") {
+            unload();
+            return;
+        }
+        var target = null;
+        var now = windows();
+        for (var j = 0; j < now.length; j++)
+            if (String(now[j].internalId) === id)
+                target = now[j];
+        if (target === null) {
+            unload();
+            return;
+        }
+        var told = false;
+        function tell() {
+            if (told)
+                return;
+            told = true;
+            callDBus(KOVA_BUS, KOVA_PATH, KOVA_INTERFACE, "Activated", id);
+            unload();
+        }
+        // An X11 window becomes active once its X server says it has the
+        // focus, after the request.
+        activated.connect(function (window) {
+            if (window && String(window.internalId) === id)
+                tell();
+        });
+        // KWin goes to the window's virtual desktop and un-minimizes it.
+        activate(target);
+        var after = active();
+        if (after && String(after.internalId) === id)
+            tell();
+    }
+
+    callDBus(KOVA_BUS, KOVA_PATH, KOVA_INTERFACE, "List", titles, details, switch_to);
+})();

@@ -1,0 +1,95 @@
+// The session bus backend's operations: the connection and the desktop
+// that owns its name there, then every call handed to that desktop's
+// backend.
+#include "platform/dbus/session_bus_backend.h"
+
+#include <cstdlib>
+
+#include "platform/dbus/session_bus.h"
+#include "platform/gnome/gnome_backend.h"
+#include "platform/kwin_script/kwin_script_backend.h"
+
+namespace {
+
+struct BusRequest {
+    sd_bus* bus;
+    int64_t deadline_ms;
+    const DesktopBackend* served;  // KWIN_SCRIPT_BACKEND or GNOME_BACKEND
+    void* state;                   // its state
+};
+
+BusRequest* of(void* state)
+{
+    return static_cast<BusRequest*>(state);
+}
+
+// Only a Wayland session: under X11 the X11 backend serves KWin's and
+// GNOME Shell's windows alike, and faster.
+bool wayland_session()
+{
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    return wayland && *wayland;
+}
+
+void* bus_open(int64_t deadline_ms)
+{
+    if (!wayland_session())
+        return nullptr;
+    sd_bus* bus = session_bus_open(deadline_ms);
+    if (!bus)
+        return nullptr;
+    auto* request = static_cast<BusRequest*>(calloc(1, sizeof(BusRequest)));
+    char owner[BUS_NAME_ROOM];
+    if (request) {
+        request->bus = bus;
+        request->deadline_ms = deadline_ms;
+        if (session_bus_name_owner(bus, deadline_ms, "org.kde.KWin", owner)) {
+            request->served = &KWIN_SCRIPT_BACKEND;
+            request->state = kwin_script_backend_open(bus, owner, deadline_ms);
+        } else if (session_bus_name_owner(bus, deadline_ms, "org.gnome.Shell", owner)) {
+            request->served = &GNOME_BACKEND;
+            request->state = gnome_backend_open(bus, owner, deadline_ms);
+        }
+    }
+    if (request && request->state)
+        return request;
+    session_bus_close(bus, deadline_ms);
+    free(request);
+    return nullptr;
+}
+
+uint32_t bus_count(void* state)
+{
+    return of(state)->served->count(of(state)->state);
+}
+
+uint32_t bus_copy(void* state, SWENTRY* entries, uint32_t room)
+{
+    return of(state)->served->copy(of(state)->state, entries, room);
+}
+
+HSWITCH bus_own_handle(void* state, HWND hwnd, PID pid)
+{
+    return of(state)->served->own_handle(of(state)->state, hwnd, pid);
+}
+
+uint32_t bus_switch(void* state, HSWITCH hswitch)
+{
+    return of(state)->served->switch_to(of(state)->state, hswitch);
+}
+
+// The backend's close queues what it still owes (the KWin script's held
+// call's answer); closing the bus sends it.
+void bus_close(void* state)
+{
+    BusRequest* request = of(state);
+    request->served->close(request->state);
+    session_bus_close(request->bus, request->deadline_ms);
+    free(request);
+}
+
+}  // namespace
+
+const DesktopBackend SESSION_BUS_BACKEND = {
+    bus_open, bus_count, bus_copy, bus_own_handle, bus_switch, bus_close,
+};

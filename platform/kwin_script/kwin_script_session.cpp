@@ -1,0 +1,251 @@
+// The request's KWin script: exported object, load, List, switch, close.
+// The script calls kova back on kova's own connection; every call that
+// does not come from KWin's connection is refused.
+#include "platform/kwin_script/kwin_script_session.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include <systemd/sd-bus.h>
+
+#include "platform/posix/monotonic_clock.h"
+#include "platform/kwin_script/kwin_script_text.h"
+
+namespace {
+
+constexpr char KWIN_NAME[] = "org.kde.KWin";
+// How long KWin gets to activate the window, as on the native route.
+constexpr int64_t SWITCH_WAIT_MS = 1000;
+
+KwinScriptSession* of(void* data)
+{
+    return static_cast<KwinScriptSession*>(data);
+}
+
+bool from_kwin(const KwinScriptSession* session, sd_bus_message* call)
+{
+    const char* sender = sd_bus_message_get_sender(call);
+    return sender && strcmp(sender, session->kwin) == 0;
+}
+
+// The strings of an array of variants that each hold one ("av", as KWin
+// sends a script's array of strings), into a malloc'd array of pointers
+// into the message. false on any other content.
+bool strings_read(sd_bus_message* call, const char*** strings, uint32_t* count)
+{
+    *strings = nullptr;
+    *count = 0;
+    uint32_t room = 0;
+    if (sd_bus_message_enter_container(call, 'a', "v") <= 0)
+        return false;
+    for (;;) {
+        int entered = sd_bus_message_enter_container(call, 'v', "s");
+        if (entered == 0)
+            break;
+        const char* text = nullptr;
+        if (entered < 0 || sd_bus_message_read_basic(call, 's', &text) <= 0 ||
+            sd_bus_message_exit_container(call) < 0)
+            return false;
+        if (*count == room) {
+            room = room ? 2 * room : 32;
+            auto* bigger =
+                static_cast<const char**>(realloc(*strings, size_t(room) * sizeof(char*)));
+            if (!bigger)
+                return false;
+            *strings = bigger;
+        }
+        (*strings)[(*count)++] = text;
+    }
+    return sd_bus_message_exit_container(call) >= 0;
+}
+
+// List(av titles, av records): one title and one record per window.
+bool list_read(KwinScriptSession* session, sd_bus_message* call)
+{
+    const char** titles = nullptr;
+    const char** records = nullptr;
+    uint32_t title_count = 0;
+    uint32_t record_count = 0;
+    bool read = strings_read(call, &titles, &title_count) &&
+        strings_read(call, &records, &record_count) && title_count == record_count;
+    if (read) {
+        session->windows = static_cast<KwinScriptWindow*>(
+            calloc(size_t(title_count) + 1, sizeof(KwinScriptWindow)));
+        session->entries =
+            static_cast<SWENTRY*>(calloc(size_t(title_count) + 1, sizeof(SWENTRY)));
+        read = session->windows && session->entries;
+    }
+    for (uint32_t i = 0; read && i < title_count; i++)
+        read = kwin_window_parse(records[i], titles[i], &session->windows[i]);
+    if (read)
+        session->entry_count =
+            kwin_list_build(session->windows, title_count, session->entries);
+    free(titles);
+    free(records);
+    return read;
+}
+
+int on_list(sd_bus_message* call, void* data, sd_bus_error* error)
+{
+    KwinScriptSession* session = of(data);
+    if (!from_kwin(session, call))
+        return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "only KWin may call");
+    if (session->listed)
+        return sd_bus_error_set(error, SD_BUS_ERROR_FAILED, "listed already");
+    session->listed = true;
+    // KWin read the file, so it is not needed any more.
+    kwin_script_file_remove(&session->file);
+    session->list_ok = list_read(session, call);
+    if (!session->list_ok)
+        return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "unreadable list");
+    // Answered by the switch, with the window to activate, or by the close.
+    session->list_call = sd_bus_message_ref(call);
+    return 1;
+}
+
+int on_activated(sd_bus_message* call, void* data, sd_bus_error* error)
+{
+    KwinScriptSession* session = of(data);
+    if (!from_kwin(session, call))
+        return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "only KWin may call");
+    const char* id = nullptr;
+    if (sd_bus_message_read_basic(call, 's', &id) <= 0)
+        return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "no window id");
+    if (session->switching[0] && strcmp(id, session->switching) == 0)
+        session->activated = true;
+    return sd_bus_reply_method_return(call, "");
+}
+
+const sd_bus_vtable OBJECT_VTABLE[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("List", "avav", "s", on_list, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Activated", "s", "", on_activated, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_VTABLE_END,
+};
+
+// loadScript's reply: an id, -1 when KWin refuses the name.
+int on_loaded(sd_bus_message* reply, void* data, sd_bus_error*)
+{
+    int32_t id = -1;
+    if (sd_bus_message_is_method_error(reply, nullptr) ||
+        sd_bus_message_read_basic(reply, 'i', &id) <= 0 || id < 0)
+        of(data)->load_refused = true;
+    return 0;
+}
+
+bool listed_or_refused(const void* subject)
+{
+    const auto* session = static_cast<const KwinScriptSession*>(subject);
+    return session->listed || session->load_refused;
+}
+
+bool activated(const void* subject)
+{
+    return static_cast<const KwinScriptSession*>(subject)->activated;
+}
+
+sd_bus_message* scripting_call(KwinScriptSession* session, const char* member)
+{
+    sd_bus_message* call = nullptr;
+    if (sd_bus_message_new_method_call(session->bus, &call, KWIN_NAME, "/Scripting",
+                                       "org.kde.kwin.Scripting", member) < 0)
+        return nullptr;
+    return call;
+}
+
+// loadScript(path, name), and at once start(), without waiting between:
+// should KWin not answer now, it still runs the script when it does, and
+// the script then unloads itself (or finds its file gone and is dropped).
+bool script_load(KwinScriptSession* session)
+{
+    sd_bus_message* load = scripting_call(session, "loadScript");
+    sd_bus_message* start = scripting_call(session, "start");
+    int64_t left = session->deadline_ms - monotonic_ms();
+    bool sent = load && start && left > 0 &&
+        sd_bus_message_append(load, "ss", session->file.path, session->script_name) >= 0 &&
+        sd_bus_call_async(session->bus, &session->load, load, on_loaded, session,
+                          uint64_t(left) * 1000) >= 0 &&
+        sd_bus_message_set_expect_reply(start, 0) >= 0 &&
+        sd_bus_send(session->bus, start, nullptr) >= 0;
+    sd_bus_message_unref(load);
+    sd_bus_message_unref(start);
+    return sent;
+}
+
+}  // namespace
+
+void kwin_script_session_open(KwinScriptSession* session, sd_bus* bus,
+                              const char* kwin, int64_t deadline_ms)
+{
+    *session = {};
+    session->bus = bus;
+    session->deadline_ms = deadline_ms;
+    memcpy(session->kwin, kwin, strnlen(kwin, BUS_NAME_ROOM - 1));
+}
+
+void kwin_script_session_close(KwinScriptSession* session)
+{
+    if (session->list_call) {
+        // No switch: the script unloads itself on this answer.
+        sd_bus_reply_method_return(session->list_call, "s", "");
+        sd_bus_message_unref(session->list_call);
+    }
+    sd_bus_slot_unref(session->load);
+    sd_bus_slot_unref(session->object);
+    kwin_script_file_remove(&session->file);
+    free(session->windows);
+    free(session->entries);
+    *session = {};
+}
+
+bool kwin_script_entries_read(KwinScriptSession* session)
+{
+    // Tried once a request, whatever comes of it.
+    if (session->tried)
+        return session->list_ok;
+    session->tried = true;
+    const char* unique = nullptr;
+    if (sd_bus_get_unique_name(session->bus, &unique) < 0 ||
+        !kwin_script_name(uint32_t(getpid()), unique, session->script_name) ||
+        sd_bus_add_object_vtable(session->bus, &session->object, KWIN_SCRIPT_PATH,
+                                 KWIN_SCRIPT_INTERFACE, OBJECT_VTABLE, session) < 0)
+        return false;
+    size_t room = kwin_script_text_room();
+    auto* text = static_cast<char*>(malloc(room));
+    size_t length = text ? kwin_script_text(unique, session->script_name, text, room) : 0;
+    bool written = length > 0 && kwin_script_file_write(&session->file, text, length);
+    free(text);
+    if (!written)
+        return false;
+    if (!script_load(session)) {
+        kwin_script_file_remove(&session->file);
+        return false;
+    }
+    session_bus_wait_until(session->bus, session->deadline_ms, listed_or_refused, session);
+    // Read by now, or never to be: KWin is given no more time.
+    kwin_script_file_remove(&session->file);
+    return session->list_ok;
+}
+
+uint32_t kwin_script_switch_to(KwinScriptSession* session, uint32_t handle)
+{
+    if (!kwin_script_entries_read(session) || handle == 0 || handle > session->entry_count ||
+        !session->list_call)
+        return 1;
+    const KwinScriptWindow& window = session->windows[handle - 1];
+    if (!kwin_window_id_valid(window.id))
+        return 1;
+    memcpy(session->switching, window.id, sizeof session->switching);
+    int replied = sd_bus_reply_method_return(session->list_call, "s", window.id);
+    sd_bus_message_unref(session->list_call);
+    session->list_call = nullptr;
+    if (replied < 0)
+        return 1;
+    int64_t deadline_ms = monotonic_ms() + SWITCH_WAIT_MS;
+    if (deadline_ms > session->deadline_ms)
+        deadline_ms = session->deadline_ms;
+    bool active = session_bus_wait_until(session->bus, deadline_ms, activated, session);
+    return active ? 0 : 1;
+}

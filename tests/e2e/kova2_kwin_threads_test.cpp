@@ -1,0 +1,91 @@
+// libkova2.so called from several threads at once on a headless KWin, as
+// the session's user (kova2-threads): each call takes the KDE script route
+// with a bus connection, an exported object and a script of its own, so
+// each gets its own answer. scripts/test runs it under ThreadSanitizer
+// too. The focus is read back from outside by kova-test-plasma.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <time.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/kwin_test_desktop.h"
+
+namespace {
+
+constexpr int START_MS = 20000;
+
+int64_t now_ms()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The titles kova-test-plasma lists, and the active one.
+bool look(const std::string& plasma, std::vector<std::string>* titles, std::string* active)
+{
+    ProgramRun run = kwin_run_as_session_user({plasma}, 10000);
+    titles->clear();
+    active->clear();
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() < 3)
+            return false;
+        titles->push_back(line.substr(3));
+        if (line[0] == 'A')
+            *active = line.substr(3);
+    }
+    return run.exit_code == 0;
+}
+
+TEST(Kova2KwinThreads, ConcurrentCallsEachGetTheirOwnAnswer)
+{
+    KwinDesktop desktop;
+    ASSERT_TRUE(kwin_desktop_start(&desktop));
+    for (const char* name : {"DISPLAY", "WINDOWID", "SWAYSOCK", "I3SOCK", "WAYLAND_SOCKET"})
+        unsetenv(name);
+    setenv("XDG_RUNTIME_DIR", desktop.runtime_dir.c_str(), 1);
+    setenv("WAYLAND_DISPLAY", desktop.wayland_display.c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", desktop.bus_address.c_str(), 1);
+    std::string plasma =
+        kwin_desktop_program(desktop, KOVA_TEST_PLASMA_PATH, "kova-test-plasma", true);
+    std::string threads = kwin_desktop_program(desktop, KOVA2_THREADS_PATH, "kova2-threads", false);
+    std::string library = kwin_desktop_program(desktop, KOVA2_PATH, "libkova2.so", false);
+    SessionProgram windows;
+    ASSERT_TRUE(session_program_start(
+        &windows,
+        {kwin_desktop_program(desktop, KOVA_TEST_WL_PATH, "kova-test-wl", false), "kova-test",
+         "Mail - Inbox", "Mail - Drafts", "Editor - notes.txt"},
+        kwin_session_variables(desktop)));
+    ASSERT_TRUE(session_program_await(&windows, "ready", START_MS));
+    std::vector<std::string> titles;
+    std::string active;
+    bool listed = false;
+    for (int64_t deadline = now_ms() + START_MS; !listed && now_ms() < deadline;)
+        listed = look(plasma, &titles, &active) && titles.size() == 3;
+    ASSERT_TRUE(listed);
+
+    ProgramRun run = kwin_run_as_session_user(
+        {threads, library, "8", "20", "*drafts", "/r", "READY:", "news*", "-", "ERROR:",
+         "mail - d*", "-", "FOCUS:"},
+        60000);
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    ASSERT_TRUE(look(plasma, &titles, &active));
+    EXPECT_EQ(active, "Mail - Drafts");
+    // Every request's script went, and its file.
+    EXPECT_EQ(kwin_script_files(desktop), std::vector<std::string>{});
+    int loaded = kwin_scripts_loaded();
+    for (int64_t deadline = now_ms() + 8000; loaded != 0 && now_ms() < deadline;)
+        loaded = kwin_scripts_loaded();
+    EXPECT_EQ(loaded, 0);
+
+    session_program_stop(&windows);
+    kwin_desktop_stop(&desktop);
+}
+
+}  // namespace

@@ -52,6 +52,20 @@ bool call_done(const void* subject)
     return static_cast<const PendingCall*>(subject)->answered;
 }
 
+struct PendingCalls {
+    const PendingCall* calls;
+    uint32_t count;
+};
+
+bool all_done(const void* subject)
+{
+    const auto* pending = static_cast<const PendingCalls*>(subject);
+    for (uint32_t i = 0; i < pending->count; i++)
+        if (!pending->calls[i].answered)
+            return false;
+    return true;
+}
+
 bool digits(const char* text, const char** end)
 {
     const char* p = text;
@@ -126,26 +140,43 @@ sd_bus_message* session_bus_call(sd_bus* bus, sd_bus_message* call, int64_t dead
     return pending.reply;
 }
 
-bool session_bus_name_owner(sd_bus* bus, int64_t deadline_ms, const char* name,
-                            char (&owner)[BUS_NAME_ROOM])
+int session_bus_first_owned(sd_bus* bus, int64_t deadline_ms, const char* const* names,
+                            uint32_t count, char (&owner)[BUS_NAME_ROOM])
 {
     owner[0] = '\0';
-    sd_bus_message* call = nullptr;
-    if (sd_bus_message_new_method_call(bus, &call, "org.freedesktop.DBus",
-                                       "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                       "GetNameOwner") < 0)
-        return false;
-    sd_bus_message* reply = nullptr;
-    if (sd_bus_message_append(call, "s", name) >= 0)
-        reply = session_bus_call(bus, call, deadline_ms);
-    sd_bus_message_unref(call);
-    const char* unique = nullptr;
-    bool found = reply && sd_bus_message_read(reply, "s", &unique) > 0 && unique &&
-        strlen(unique) < BUS_NAME_ROOM;
-    if (found)
-        memcpy(owner, unique, strlen(unique) + 1);
-    sd_bus_message_unref(reply);
-    return found;
+    PendingCall calls[SESSION_BUS_NAMES_MAX] = {};
+    sd_bus_slot* slots[SESSION_BUS_NAMES_MAX] = {};
+    if (count > SESSION_BUS_NAMES_MAX)
+        count = SESSION_BUS_NAMES_MAX;
+    uint64_t left = usec_left(deadline_ms);
+    uint32_t sent = 0;
+    // All asked at once: one round trip, whichever desktop this is.
+    for (; left != 0 && sent < count; sent++) {
+        sd_bus_message* call = nullptr;
+        bool queued = sd_bus_message_new_method_call(bus, &call, "org.freedesktop.DBus",
+                                                     "/org/freedesktop/DBus",
+                                                     "org.freedesktop.DBus", "GetNameOwner") >= 0 &&
+            sd_bus_message_append(call, "s", names[sent]) >= 0 &&
+            sd_bus_call_async(bus, &slots[sent], call, call_answered, &calls[sent], left) >= 0;
+        sd_bus_message_unref(call);
+        if (!queued)
+            break;
+    }
+    PendingCalls pending = {calls, sent};
+    bool answered = sent == count && session_bus_wait_until(bus, deadline_ms, all_done, &pending);
+    int first = -1;
+    for (uint32_t i = 0; i < sent; i++) {
+        const char* unique = nullptr;
+        if (answered && first < 0 && calls[i].reply &&
+            sd_bus_message_read(calls[i].reply, "s", &unique) > 0 && unique &&
+            strlen(unique) < BUS_NAME_ROOM) {
+            memcpy(owner, unique, strlen(unique) + 1);
+            first = int(i);
+        }
+        sd_bus_message_unref(calls[i].reply);
+        sd_bus_slot_unref(slots[i]);
+    }
+    return first;
 }
 
 bool session_bus_unique_name_valid(const char* text)

@@ -37,10 +37,14 @@ bool session_bus_wait_until(sd_bus* bus, int64_t deadline_ms,
 // nullptr on an error reply, a broken connection or the deadline.
 sd_bus_message* session_bus_call(sd_bus* bus, sd_bus_message* call, int64_t deadline_ms);
 
-// The unique name of the connection that owns name, into owner. false when
-// nobody owns it, or the bus does not answer by deadline_ms.
-bool session_bus_name_owner(sd_bus* bus, int64_t deadline_ms, const char* name,
-                            char (&owner)[BUS_NAME_ROOM]);
+constexpr uint32_t SESSION_BUS_NAMES_MAX = 4;
+
+// Which of names (at most SESSION_BUS_NAMES_MAX, asked all at once) is the
+// first, in their order, that has an owner: its index, with the owner's
+// unique name in owner; -1 when none has, or not all were answered by
+// deadline_ms.
+int session_bus_first_owned(sd_bus* bus, int64_t deadline_ms, const char* const* names,
+                            uint32_t count, char (&owner)[BUS_NAME_ROOM]);
 
 // text is a unique connection name as the reference bus daemon gives them,
 // ":" digits "." digits, with nothing else in it: safe to put into a

@@ -11,6 +11,10 @@
 
 namespace {
 
+// The desktops' names on the bus, KWin first.
+enum Desktop { KWIN, GNOME_SHELL };
+const char* const DESKTOP_NAMES[] = {"org.kde.KWin", "org.gnome.Shell"};
+
 struct BusRequest {
     sd_bus* bus;
     int64_t deadline_ms;
@@ -43,10 +47,13 @@ void* bus_open(int64_t deadline_ms)
     if (request) {
         request->bus = bus;
         request->deadline_ms = deadline_ms;
-        if (session_bus_name_owner(bus, deadline_ms, "org.kde.KWin", owner)) {
+        int owned = session_bus_first_owned(bus, deadline_ms, DESKTOP_NAMES,
+                                            sizeof DESKTOP_NAMES / sizeof DESKTOP_NAMES[0],
+                                            owner);
+        if (owned == KWIN) {
             request->served = &KWIN_SCRIPT_BACKEND;
             request->state = kwin_script_backend_open(bus, owner, deadline_ms);
-        } else if (session_bus_name_owner(bus, deadline_ms, "org.gnome.Shell", owner)) {
+        } else if (owned == GNOME_SHELL) {
             request->served = &GNOME_BACKEND;
             request->state = gnome_backend_open(bus, owner, deadline_ms);
         }

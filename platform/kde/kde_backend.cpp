@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/kde/kde_session.h"
-#include "platform/linux/parent_process.h"
+#include "platform/linux/entry_of_process.h"
 
 namespace {
 
@@ -42,13 +42,7 @@ HSWITCH kde_own_handle(void* state, HWND hwnd, PID pid)
         return 0;
     if (hwnd != NULLHANDLE)
         return kde_listed(session, hwnd) ? hwnd : 0;
-    uint32_t chain[ANCESTRY_MAX];
-    uint32_t length = process_ancestry(pid, chain, ANCESTRY_MAX);
-    for (uint32_t depth = 0; depth < length; depth++)
-        for (uint32_t i = 0; i < session->entry_count; i++)
-            if (session->entries[i].swctl.idProcess == chain[depth])
-                return session->entries[i].hswitch;
-    return 0;
+    return entry_of_process_or_ancestor(session->entries, session->entry_count, pid);
 }
 
 uint32_t kde_switch(void* state, HSWITCH hswitch)

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/kwin_script/kwin_script_session.h"
-#include "platform/linux/parent_process.h"
+#include "platform/linux/entry_of_process.h"
 
 namespace {
 
@@ -45,13 +45,7 @@ HSWITCH script_own_handle(void* state, HWND hwnd, PID pid)
         return 0;
     if (hwnd != NULLHANDLE)
         return hwnd <= session->entry_count ? hwnd : 0;
-    uint32_t chain[ANCESTRY_MAX];
-    uint32_t length = process_ancestry(pid, chain, ANCESTRY_MAX);
-    for (uint32_t depth = 0; depth < length; depth++)
-        for (uint32_t i = 0; i < session->entry_count; i++)
-            if (session->entries[i].swctl.idProcess == chain[depth])
-                return session->entries[i].hswitch;
-    return 0;
+    return entry_of_process_or_ancestor(session->entries, session->entry_count, pid);
 }
 
 uint32_t script_switch(void* state, HSWITCH hswitch)

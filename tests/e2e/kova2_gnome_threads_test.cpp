@@ -17,6 +17,8 @@
 
 #include <rexxsaa.h>
 
+#include "tests/support/tsan_libsystemd.h"
+
 #include "tests/support/gnome_test_desktop.h"
 
 namespace {

@@ -16,6 +16,8 @@
 
 #include <rexxsaa.h>
 
+#include "tests/support/tsan_libsystemd.h"
+
 namespace {
 
 struct Case {

@@ -283,8 +283,10 @@ bool bench_desktop(Bench* bench)
             return false;
     // kova stripped, as a package installs it: KWin reads and hashes the
     // whole executable of every client it grants, on each connection, and
-    // the build's debug information would triple that cost.
-    for (const std::string& copy : {bench->kova[NATIVE], bench->kova[SCRIPT]})
+    // the build's debug information would add to that cost. Its library,
+    // copied beside the copies, the same.
+    std::string library = desktop.directory + "/libkova-cli.so";
+    for (const std::string& copy : {bench->kova[NATIVE], bench->kova[SCRIPT], library})
         if (run_program({"strip", copy}).exit_code != 0)
             return false;
     if (!start_proxies(bench))

@@ -16,7 +16,7 @@ static_assert(sizeof EXIT_CODE / sizeof EXIT_CODE[0] == ERROR + 1);
 
 }  // namespace
 
-int kova_main(int argc, const char* const* argv)
+extern "C" int kova_main(int argc, const char* const* argv)
 {
     char pattern[PATTERN_MAX + 1];
     uint32_t length = 0;

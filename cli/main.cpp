@@ -1,4 +1,4 @@
-// Process entry of kova; the work is in kova_main.
+// Process entry of kova; the work is in kova_main, in libkova-cli.so.
 #include "cli/kova_main.h"
 
 int main(int argc, char** argv)

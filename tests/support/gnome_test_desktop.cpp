@@ -292,12 +292,7 @@ std::vector<std::string> gnome_session_variables(const GnomeDesktop& desktop)
 std::string gnome_desktop_file(const GnomeDesktop& desktop, const std::string& path)
 {
     std::string copy = desktop.directory + "/" + path.substr(path.rfind('/') + 1);
-    std::error_code error;
-    std::filesystem::copy_file(path, copy, std::filesystem::copy_options::skip_existing,
-                               error);
-    if (error || chmod(copy.c_str(), 0755) != 0)
-        return "";
-    return copy;
+    return copy_program(path, copy) ? copy : "";
 }
 
 ProgramRun gnome_run_as_session_user(const std::vector<std::string>& argv, int timeout_ms)

@@ -261,10 +261,7 @@ std::string kwin_desktop_program(const KwinDesktop& desktop, const std::string& 
                                  const std::string& name, bool granted)
 {
     std::string copy = desktop.directory + "/" + name;
-    std::error_code error;
-    std::filesystem::copy_file(path, copy,
-                               std::filesystem::copy_options::skip_existing, error);
-    if (error || chmod(copy.c_str(), 0755) != 0)
+    if (!copy_program(path, copy))
         return "";
     if (granted) {
         std::string entry =

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 extern char** environ;
 
@@ -175,4 +177,20 @@ std::vector<pid_t> stop_strays(const std::vector<pid_t>& known_children)
     for (pid_t pid : children)
         waitpid(pid, nullptr, 0);
     return running;
+}
+
+bool copy_program(const std::string& path, const std::string& copy)
+{
+    std::filesystem::path from(path), to(copy);
+    std::filesystem::path library = from.parent_path() / "libkova-cli.so";
+    std::error_code error;
+    std::filesystem::copy_options once = std::filesystem::copy_options::skip_existing;
+    std::filesystem::copy_file(from, to, once, error);
+    if (error || chmod(copy.c_str(), 0755) != 0)
+        return false;
+    if (!std::filesystem::exists(library, error))
+        return !error;
+    std::filesystem::path library_copy = to.parent_path() / library.filename();
+    std::filesystem::copy_file(library, library_copy, once, error);
+    return !error && chmod(library_copy.c_str(), 0755) == 0;
 }

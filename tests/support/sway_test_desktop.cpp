@@ -23,6 +23,7 @@
 #include <functional>
 #include <sstream>
 
+#include "tests/support/run_program.h"
 #include "tests/support/sway_ipc.h"
 
 namespace {
@@ -389,13 +390,7 @@ void session_program_stop(SessionProgram* program)
 std::string sway_desktop_program(const SwayDesktop& desktop, const std::string& path)
 {
     std::string copy = desktop.directory + "/" + path.substr(path.rfind('/') + 1);
-    // Made once: a copy that runs cannot be written again.
-    std::error_code error;
-    std::filesystem::copy_file(path, copy,
-                               std::filesystem::copy_options::skip_existing, error);
-    if (error || chmod(copy.c_str(), 0755) != 0)
-        return "";
-    return copy;
+    return copy_program(path, copy) ? copy : "";
 }
 
 std::string sway_desktop_fifo(const SwayDesktop& desktop, const std::string& name)

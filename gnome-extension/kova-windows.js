@@ -7,16 +7,20 @@
 const KOVA_OBJECT_PATH = '/invalid/kova/Windows';
 
 // List: every window, oldest first (mutter's stable sequence, which never
-// changes for a window and grows with each new one), as
-//   (id, title, pid, workspace, minimized, skip-taskbar, type, focused);
-// workspace is -1 for a window on all of them, pid 0 when unknown.
+// changes for a window and grows with each new one), as JSON text: an
+// array of
+//   [id, title, pid, workspace, minimized, skip-taskbar, type, focused];
+// workspace is -1 for a window on all of them, pid 0 when unknown. JSON
+// text and not D-Bus structs, because gjs packs a GVariant of a hundred
+// such structs in about 2.5 ms, and JSON.stringify writes them in a
+// fiftieth of that.
 // Activate: true once the focus is on the window of that id, or on a
 // dialog of it that mutter focused instead; false when there is no such
 // window or the focus did not get there within KOVA_ACTIVATE_WAIT_MS.
 const KOVA_INTERFACE_XML = `<node>
   <interface name="invalid.kova.Windows">
     <method name="List">
-      <arg type="a(usuibbsb)" direction="out" name="windows"/>
+      <arg type="s" direction="out" name="windows"/>
     </method>
     <method name="Activate">
       <arg type="u" direction="in" name="id"/>
@@ -63,9 +67,12 @@ function kovaFocusHolds(focus, window) {
     return false;
 }
 
+// [sequence, window] of every window, oldest first: each sequence asked
+// once, not in every comparison of the sort.
 function kovaWindowsInOrder() {
     return global.display.list_all_windows()
-        .sort((a, b) => a.get_stable_sequence() - b.get_stable_sequence());
+        .map(window => [window.get_stable_sequence(), window])
+        .sort((a, b) => a[0] - b[0]);
 }
 
 class KovaWindows {
@@ -88,22 +95,23 @@ class KovaWindows {
 
     List() {
         const focus = global.display.focus_window;
-        return kovaWindowsInOrder().map(window => [
-            window.get_stable_sequence(),
+        return JSON.stringify(kovaWindowsInOrder().map(([sequence, window]) => [
+            sequence,
             window.get_title() ?? '',
             Math.max(window.get_pid(), 0),
             kovaWorkspaceOf(window),
             window.minimized,
-            window.skip_taskbar,
+            window.is_skip_taskbar(),
             KOVA_WINDOW_TYPES.get(window.get_window_type()) ?? 'other',
             window === focus,
-        ]);
+        ]));
     }
 
     // Answers once the focus moved there: mutter focuses a window a moment
     // after the request, which the list alone would not show.
     ActivateAsync([id], invocation) {
-        const window = kovaWindowsInOrder().find(w => w.get_stable_sequence() === id);
+        const window = global.display.list_all_windows()
+            .find(w => w.get_stable_sequence() === id);
         const display = global.display;
         if (!window || kovaFocusHolds(display.focus_window, window)) {
             invocation.return_value(new GLib.Variant('(b)', [Boolean(window)]));

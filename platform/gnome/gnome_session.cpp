@@ -7,19 +7,13 @@
 
 #include <systemd/sd-bus.h>
 
-#include "platform/text/title_decode.h"
+#include "platform/gnome/gnome_list_json.h"
 
 namespace {
 
 // kova's extension (gnome-extension/kova-windows.js).
 const char OBJECT_PATH[] = "/invalid/kova/Windows";
 const char INTERFACE[] = "invalid.kova.Windows";
-// A window of List: (id, title, pid, workspace, minimized, skip-taskbar,
-// type, focused).
-const char WINDOW_SIGNATURE[] = "usuibbsb";
-const char WINDOW_STRUCT[] = "(usuibbsb)";
-
-constexpr NameProperty NO_NAME = {NAME_ABSENT, nullptr, 0};
 
 // A call to destination, its reply into *reply; false when it could not
 // be made or answered by the session's deadline.
@@ -37,46 +31,15 @@ bool call(GnomeSession* session, const char* destination, const char* path,
     return answered;
 }
 
-// Appends the windows of List's reply to session->windows; false when the
-// reply is not as the extension writes it or memory runs out.
+// The windows of List's reply, its one string, into session->windows;
+// false when the reply is not as the extension writes it or memory runs
+// out.
 bool windows_read(GnomeSession* session, sd_bus_message* reply)
 {
-    if (sd_bus_message_enter_container(reply, 'a', WINDOW_STRUCT) <= 0)
-        return false;
-    uint32_t room = 0;
-    int entered;
-    while ((entered = sd_bus_message_enter_container(reply, 'r', WINDOW_SIGNATURE)) > 0) {
-        uint32_t id = 0, pid = 0;
-        int32_t workspace = 0;
-        int minimized = 0, skip_taskbar = 0, focused = 0;
-        const char* title = nullptr;
-        const char* type = nullptr;
-        if (sd_bus_message_read(reply, WINDOW_SIGNATURE, &id, &title, &pid, &workspace,
-                                &minimized, &skip_taskbar, &type, &focused) <= 0 ||
-            sd_bus_message_exit_container(reply) < 0)
-            return false;
-        if (session->window_count == room) {
-            uint32_t grown = room ? 2 * room : 16;
-            auto* bigger = static_cast<GnomeWindow*>(
-                realloc(session->windows, size_t(grown) * sizeof(GnomeWindow)));
-            if (!bigger)
-                return false;
-            session->windows = bigger;
-            room = grown;
-        }
-        GnomeWindow& window = session->windows[session->window_count++];
-        window = {};
-        window.id = id;
-        window.pid = pid;
-        window.minimized = minimized != 0;
-        window.skip_taskbar = skip_taskbar != 0;
-        window.kind = gnome_window_kind(type);
-        // D-Bus strings are valid UTF-8; title_decode cuts them to size.
-        NameProperty name = {NAME_UTF8, reinterpret_cast<const uint8_t*>(title),
-                             uint32_t(strnlen(title, MAXNAMEL + 4))};
-        title_decode(name, NO_NAME, window.title);
-    }
-    return entered == 0 && sd_bus_message_exit_container(reply) >= 0;
+    const char* json = nullptr;
+    return sd_bus_message_read_basic(reply, 's', &json) > 0 &&
+        gnome_windows_from_json(json, strlen(json), &session->windows,
+                                &session->window_count);
 }
 
 }  // namespace

@@ -313,11 +313,11 @@ bool gnome_list(std::vector<ListedWindow>* windows)
         CALL_TIMEOUT_MS);
     if (run.exit_code != 0)
         return false;
-    // "([(uint32 1, 'title', uint32 7, -1, false, true, 'normal', false), ...],)":
-    // the first element carries the types, the others do not.
+    // "('[[1,\"title\",7,-1,false,true,\"normal\",false],...]',)": JSON text
+    // in a string; the tests' titles hold no quotes.
     static const std::regex WINDOW(
-        "\\((?:uint32 )?(\\d+), '([^']*)', (?:uint32 )?(\\d+), (-?\\d+), (true|false), "
-        "(true|false), '([^']*)', (true|false)\\)");
+        "\\[(\\d+),\"([^\"]*)\",(\\d+),(-?\\d+),(true|false),(true|false),\"([^\"]*)\","
+        "(true|false)\\]");
     for (std::sregex_iterator at(run.out.begin(), run.out.end(), WINDOW), end; at != end; ++at) {
         const std::smatch& match = *at;
         windows->push_back({unsigned(std::stoul(match[1])), match[2], unsigned(std::stoul(match[3])),

@@ -1,11 +1,15 @@
 // The Window List of GNOME Shell from made-up window records: the order
 // (the extension lists oldest first), which windows are left out, what
-// the type and the flags make of an entry, and the handles.
+// the type and the flags make of an entry, and the handles; and the
+// records read from the extension's JSON text, and the texts refused.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/gnome/gnome_list_json.h"
 #include "platform/gnome/gnome_window_list.h"
 
 namespace {
@@ -98,6 +102,116 @@ TEST(GnomeWindowList, Cases)
             EXPECT_EQ(entry.swctl.uchVisibility, expected.visibility)
                 << row.fault << ", entry " << i;
         }
+    }
+}
+
+struct JsonWindow {
+    uint32_t id;
+    const char* title;
+    uint32_t pid;
+    bool minimized;
+    bool skip_taskbar;
+    GnomeWindowKind kind;
+};
+
+struct JsonCase {
+    const char* fault;
+    std::string json;
+    std::vector<JsonWindow> expected;
+};
+
+// 70 bytes of "é": cut at a character boundary to at most MAXNAMEL bytes.
+const std::string LONG_TITLE = [] {
+    std::string title;
+    for (int i = 0; i < 35; i++)
+        title += "\u00e9";
+    return title;
+}();
+
+const JsonCase JSON_CASES[] = {
+    {"empty list", "[]", {}},
+    {"fields in order",
+     R"([[7,"Mail",1234,0,false,true,"normal",true],[9,"Save?",0,-1,true,false,"dialog",false]])",
+     {{7, "Mail", 1234, false, true, GNOME_NORMAL}, {9, "Save?", 0, true, false, GNOME_DIALOG}}},
+    {"blanks between values", " [ [ 1 , \"a\" , 2 , 3 , false , false , \"dock\" , false ] ] \n",
+     {{1, "a", 2, false, false, GNOME_MANAGED}}},
+    {"escapes decoded", R"([[1,"a\"b\\c\u00e9\ud83d\ude00",2,0,false,false,"normal",false]])",
+     {{1, "a\"b\\c\u00e9\U0001F600", 2, false, false, GNOME_NORMAL}}},
+    {"title ends at a NUL", R"([[1,"ab\u0000cd",2,0,false,false,"normal",false]])",
+     {{1, "ab", 2, false, false, GNOME_NORMAL}}},
+    {"long title cut at a character",
+     "[[1,\"" + LONG_TITLE + "\",2,0,false,false,\"normal\",false]]",
+     {{1, "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"
+          "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
+       2, false, false, GNOME_NORMAL}}},
+    {"unknown and overlong types are popups",
+     R"([[1,"a",2,0,false,false,"other",false],[2,"b",2,0,false,false,"normalnormalnormalnormalnormalnormal",false]])",
+     {{1, "a", 2, false, false, GNOME_POPUP}, {2, "b", 2, false, false, GNOME_POPUP}}},
+    {"largest numbers", R"([[4294967295,"a",4294967295,-2147483648,false,false,"normal",false]])",
+     {{4294967295u, "a", 4294967295u, false, false, GNOME_NORMAL}}},
+};
+
+// Texts of any other shape: each is refused whole.
+const char* const REFUSED_JSON[] = {
+    "",
+    " ",
+    "[",
+    "[[1,\"a\",2,0,false,false,\"normal\",false]",
+    "{}",
+    "null",
+    "\"[]\"",
+    "[null]",
+    "[{}]",
+    "[[[]]]",
+    "[[]]",
+    "[[1,\"a\",2,0,false,false,\"normal\"]]",
+    "[[1,\"a\",2,0,false,false,\"normal\",false,false]]",
+    "[[\"1\",\"a\",2,0,false,false,\"normal\",false]]",
+    "[[1,2,2,0,false,false,\"normal\",false]]",
+    "[[1,\"a\",2,0,0,false,\"normal\",false]]",
+    "[[1,\"a\",2,0,false,false,null,false]]",
+    "[[1.5,\"a\",2,0,false,false,\"normal\",false]]",
+    "[[-1,\"a\",2,0,false,false,\"normal\",false]]",
+    "[[4294967296,\"a\",2,0,false,false,\"normal\",false]]",
+    "[[1,\"a\",-1,0,false,false,\"normal\",false]]",
+    "[[1,\"a\",2,2147483648,false,false,\"normal\",false]]",
+    "[[1,\"a\",2,0,false,false,\"normal\",false]] []",
+    "[[1,\"a\",2,0,false,false,\"normal\",false]] x",
+    "[[1,\"\xff\",2,0,false,false,\"normal\",false]]",
+    "[1]",
+};
+
+TEST(GnomeListJson, Cases)
+{
+    for (const JsonCase& row : JSON_CASES) {
+        GnomeWindow* windows = nullptr;
+        uint32_t count = 0;
+        ASSERT_TRUE(gnome_windows_from_json(row.json.data(), row.json.size(), &windows, &count))
+            << row.fault;
+        ASSERT_EQ(count, row.expected.size()) << row.fault;
+        for (uint32_t i = 0; i < count; i++) {
+            const JsonWindow& expected = row.expected[i];
+            EXPECT_EQ(windows[i].id, expected.id) << row.fault << ", window " << i;
+            EXPECT_STREQ(windows[i].title, expected.title) << row.fault << ", window " << i;
+            EXPECT_EQ(windows[i].pid, expected.pid) << row.fault << ", window " << i;
+            EXPECT_EQ(windows[i].minimized, expected.minimized) << row.fault << ", window " << i;
+            EXPECT_EQ(windows[i].skip_taskbar, expected.skip_taskbar)
+                << row.fault << ", window " << i;
+            EXPECT_EQ(windows[i].kind, expected.kind) << row.fault << ", window " << i;
+        }
+        free(windows);
+    }
+}
+
+TEST(GnomeListJson, OtherShapesRefused)
+{
+    for (const char* json : REFUSED_JSON) {
+        GnomeWindow* windows = reinterpret_cast<GnomeWindow*>(&windows);
+        uint32_t count = 7;
+        EXPECT_FALSE(gnome_windows_from_json(json, strlen(json), &windows, &count)) << json;
+        // Nothing handed out.
+        EXPECT_EQ(windows, reinterpret_cast<GnomeWindow*>(&windows)) << json;
+        EXPECT_EQ(count, 7u) << json;
     }
 }
 

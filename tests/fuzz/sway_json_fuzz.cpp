@@ -9,41 +9,9 @@
 
 #include "platform/sway/sway_json.h"
 #include "tests/fuzz/fuzz_input.h"
+#include "tests/fuzz/json_text.h"
 
 namespace {
-
-bool valid_utf8(const char* text, size_t length)
-{
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-    for (size_t i = 0; i < length;) {
-        uint8_t lead = bytes[i];
-        size_t n = lead < 0x80 ? 1
-            : (lead >> 5) == 0x6 ? 2
-            : (lead >> 4) == 0xE ? 3
-            : (lead >> 3) == 0x1E ? 4
-                                  : 0;
-        if (n == 0 || i + n > length)
-            return false;
-        uint32_t code = n == 1 ? lead : lead & (0x7F >> n);
-        for (size_t k = 1; k < n; k++) {
-            if ((bytes[i + k] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (bytes[i + k] & 0x3F);
-        }
-        size_t minimal = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
-        if (n != minimal || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += n;
-    }
-    return true;
-}
-
-// Blanks between JSON tokens as yajl's lexer takes them: JSON's four, and
-// also form feed and vertical tab.
-bool json_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
 
 bool same_views(const SwayView* a, const SwayView* b, uint32_t count)
 {
@@ -64,9 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint32_t count = 0;
     bool read = sway_tree_views(json, size, &views, &count);
     if (read) {
-        size_t first = 0;
-        while (first < size && json_blank(json[first]))
-            first++;
+        size_t first = first_token(json, size);
         require(first < size && json[first] == '{', "only an object is a tree");
         for (uint32_t i = 0; i < count; i++) {
             const char* title = views[i].title;
@@ -92,9 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
     // A fact comes only from a reply that is an object, or for a command's
     // results and the seats an array.
-    size_t first = 0;
-    while (first < size && json_blank(json[first]))
-        first++;
+    size_t first = first_token(json, size);
     for (int i = 0; i < 5; i++)
         if (facts[i])
             require(first < size && (json[first] == '{' || json[first] == '['),

@@ -2,7 +2,10 @@
 // headless GNOME Shell with 10 and 100 windows, the time and the round
 // trips of a whole kova run (check-only /r, and an activation) through
 // kova's extension, beside a floor of the same channel: one D-Bus ping to
-// the shell (kova_floor_dbus_ping). Every program runs as the session's
+// the shell (kova_floor_dbus_ping), which the shell's D-Bus library answers
+// on its own thread, and a second floor, a call that the shell's own code
+// answers on its main loop, as it answers kova's (the same program asking
+// org.gnome.Shell's ShellVersion property). Every program runs as the session's
 // user. Round trips are counted through a delaying proxy in front of the
 // session bus (kova-delay-proxy, run as that user, whom the bus admits); a
 // run of kova crosses it and nothing else, since the shell's Wayland socket
@@ -28,9 +31,9 @@ constexpr int WINDOW_COUNTS[] = {10, 100};
 constexpr int SIZES = sizeof WINDOW_COUNTS / sizeof WINDOW_COUNTS[0];
 constexpr double GOAL_OVER_FLOOR = 2.0;
 
-enum Program { FLOOR, CHECK, SWITCH, PROGRAM_COUNT };
+enum Program { FLOOR, CHECK, SWITCH, SECOND_FLOOR, PROGRAM_COUNT };
 const char* const PROGRAM_NAMES[PROGRAM_COUNT] = {"floor: D-Bus ping", "kova /r",
-                                                  "kova activation"};
+                                                  "kova activation", "floor (b): a property"};
 const char* const PAIR_TITLES[2] = {"bench a", "bench b"};
 const char PROXY_SOCKET[] = "bench-bus";
 
@@ -78,6 +81,9 @@ void run_once(Bench* bench, Program program, bool proxied, Samples* samples)
         expected = 2;
     } else if (program == SWITCH) {
         argv = {bench->kova.c_str(), PAIR_TITLES[target], nullptr};
+    } else if (program == SECOND_FLOOR) {
+        argv = {bench->floor.c_str(), "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell",
+                "ShellVersion", nullptr};
     }
     Timed timed = run_timed_as(argv.data(), proxied ? bench->proxied : bench->direct,
                                SESSION_UID, SESSION_GID, RUN_TIMEOUT_MS);
@@ -174,6 +180,8 @@ bool bench_windows(Bench* bench, int windows, double (*trips)[PROGRAM_COUNT])
     printf("  extension: /r = %.2fx its floor, activation = %.2fx; goal at most %.1fx: %s\n",
            check, change, GOAL_OVER_FLOOR,
            check <= GOAL_OVER_FLOOR && change <= GOAL_OVER_FLOOR ? "met" : "NOT met");
+    printf("  extension beside floor (b): /r = %.2fx, activation = %.2fx\n",
+           median[CHECK] / median[SECOND_FLOOR], median[SWITCH] / median[SECOND_FLOOR]);
     return true;
 }
 

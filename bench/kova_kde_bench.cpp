@@ -4,7 +4,9 @@
 // KDE routes, beside a floor of the same channel: one Wayland registry
 // round trip (kova_floor_wayland_registry) for the native window management
 // route, and one D-Bus ping to KWin (kova_floor_dbus_ping) for the script
-// route. Every program runs as the session's user, as a user's would, and
+// route; and for the script route a second floor, the least client that has
+// KWin run a script (kova_floor_kwin_script: a one-line script that calls
+// it back), which a ping leaves out. Every program runs as the session's user, as a user's would, and
 // kova from a stripped copy, as a package installs it.
 // Round trips are counted through delaying proxies (kova-delay-proxy, run
 // as that user too, one granted KWin's window management and one not); a
@@ -34,10 +36,11 @@ constexpr double GOAL_OVER_FLOOR = 2.0;
 
 enum Route { NATIVE, SCRIPT, ROUTE_COUNT };
 const char* const ROUTE_NAMES[ROUTE_COUNT] = {"window management", "KWin script"};
-enum Program { FLOOR, CHECK, SWITCH, PROGRAM_COUNT };
+enum Program { FLOOR, CHECK, SWITCH, SECOND_FLOOR, PROGRAM_COUNT };
+// A route's programs; null for one it has not.
 const char* const PROGRAM_NAMES[ROUTE_COUNT][PROGRAM_COUNT] = {
-    {"floor: registry trip", "kova /r", "kova activation"},
-    {"floor: D-Bus ping", "kova /r", "kova activation"}};
+    {"floor: registry trip", "kova /r", "kova activation", nullptr},
+    {"floor: D-Bus ping", "kova /r", "kova activation", "floor (b): a script"}};
 const char* const PAIR_TITLES[2] = {"bench a", "bench b"};
 
 // The proxies: the Wayland socket for granted programs, the same for
@@ -50,6 +53,7 @@ struct Bench {
     KwinDesktop desktop;
     std::string kova[ROUTE_COUNT];   // granted copy; plain copy
     std::string floors[ROUTE_COUNT];
+    std::string script_floor;        // the script route's second floor
     std::string plasma;              // kova-test-plasma, the outside view
     std::string test_wl;
     SessionProgram fillers;
@@ -92,10 +96,14 @@ void run_once(Bench* bench, Route route, Program program, bool proxied, Samples*
     std::vector<const char*> argv;
     int expected = 0;
     int target = bench->active == PAIR_TITLES[0] ? 1 : 0;
+    if (!PROGRAM_NAMES[route][program])
+        return;
     if (program == FLOOR) {
         argv = {bench->floors[route].c_str()};
         if (route == SCRIPT)
             argv.push_back("org.kde.KWin");
+    } else if (program == SECOND_FLOOR) {
+        argv = {bench->script_floor.c_str()};
     } else if (program == CHECK) {
         argv = {bench->kova[route].c_str(), "*never*", "/r"};
         expected = 2;
@@ -196,6 +204,8 @@ bool bench_windows(Bench* bench, int windows, Result* result)
            "failures");
     for (int r = 0; r < ROUTE_COUNT; r++)
         for (int p = 0; p < PROGRAM_COUNT; p++) {
+            if (!PROGRAM_NAMES[r][p])
+                continue;
             result->median[r][p] = percentile(direct.ms[r][p], 0.5);
             result->trips[r][p] = (percentile(delayed.ms[r][p], 0.5) -
                                    percentile(undelayed.ms[r][p], 0.5)) /
@@ -213,6 +223,9 @@ bool bench_windows(Bench* bench, int windows, Result* result)
                ROUTE_NAMES[r], check, change, GOAL_OVER_FLOOR,
                check <= GOAL_OVER_FLOOR && change <= GOAL_OVER_FLOOR ? "met" : "NOT met");
     }
+    printf("  %s beside floor (b): /r = %.2fx, activation = %.2fx\n", ROUTE_NAMES[SCRIPT],
+           result->median[SCRIPT][CHECK] / result->median[SCRIPT][SECOND_FLOOR],
+           result->median[SCRIPT][SWITCH] / result->median[SCRIPT][SECOND_FLOOR]);
     return true;
 }
 
@@ -273,12 +286,14 @@ bool bench_desktop(Bench* bench)
                                                  "kova-floor-registry", true);
     bench->floors[SCRIPT] =
         kwin_desktop_program(desktop, KOVA_FLOOR_DBUS_PING_PATH, "kova-floor-ping", false);
+    bench->script_floor = kwin_desktop_program(desktop, KOVA_FLOOR_KWIN_SCRIPT_PATH,
+                                               "kova-floor-script", false);
     bench->plasma = kwin_desktop_program(desktop, KOVA_TEST_PLASMA_PATH, "kova-test-plasma",
                                          true);
     bench->test_wl = kwin_desktop_program(desktop, KOVA_TEST_WL_PATH, "kova-test-wl", false);
     for (const std::string& program : {bench->kova[NATIVE], bench->kova[SCRIPT],
                                        bench->floors[NATIVE], bench->floors[SCRIPT],
-                                       bench->plasma, bench->test_wl})
+                                       bench->script_floor, bench->plasma, bench->test_wl})
         if (program.empty())
             return false;
     // kova stripped, as a package installs it: KWin reads and hashes the
@@ -309,6 +324,8 @@ bool bench_desktop(Bench* bench)
     printf("\n");
     for (int r = 0; r < ROUTE_COUNT; r++)
         for (int p = 0; p < PROGRAM_COUNT; p++) {
+            if (!PROGRAM_NAMES[r][p])
+                continue;
             printf("  %-18s %-21s", ROUTE_NAMES[r], PROGRAM_NAMES[r][p]);
             for (int size = 0; size < SIZES; size++)
                 printf(" %6.1f", results[size].trips[r][p]);

@@ -12,14 +12,11 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <rexxsaa.h>
-
-#include "tests/support/tsan_libsystemd.h"
-
 #include "tests/support/gnome_test_desktop.h"
+#include "tests/support/kova2_at_once.h"
+#include "tests/support/tsan_libsystemd.h"
 
 namespace {
 
@@ -96,16 +93,9 @@ protected:
     }
 };
 
-std::string call(RexxFunctionHandler* kova2, const char* pattern, const char* option)
-{
-    RXSTRING arguments[2] = {{strlen(pattern), const_cast<char*>(pattern)},
-                             {option ? strlen(option) : 0, const_cast<char*>(option)}};
-    char buffer[256];
-    RXSTRING result{sizeof buffer, buffer};
-    if (kova2("KOVA2", option ? 2 : 1, arguments, "", &result) != 0)
-        return "invalid call";
-    return std::string(result.strptr, result.strlength);
-}
+const Kova2Case ASKED[] = {{"*drafts", "/r", "READY:"},
+                           {"news*", nullptr, "ERROR:"},
+                           {"mail - d*", nullptr, "FOCUS:"}};
 
 TEST_F(GnomeKova2Threads, ConcurrentCallsEachGetTheirOwnAnswer)
 {
@@ -115,31 +105,9 @@ TEST_F(GnomeKova2Threads, ConcurrentCallsEachGetTheirOwnAnswer)
     auto* kova2 = reinterpret_cast<RexxFunctionHandler*>(dlsym(library, "KOVA2"));
     ASSERT_NE(kova2, nullptr);
 
-    constexpr int THREADS = 8;
-    constexpr int CALLS = 12;
-    std::vector<std::string> wrong[THREADS];
-    std::vector<std::thread> threads;
-    for (int t = 0; t < THREADS; t++) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < CALLS; i++) {
-                struct {
-                    const char* pattern;
-                    const char* option;
-                    const char* expected;
-                } asked[] = {{"*drafts", "/r", "READY:"},
-                             {"news*", nullptr, "ERROR:"},
-                             {"mail - d*", nullptr, "FOCUS:"}};
-                auto& one = asked[(t + i) % 3];
-                std::string answer = call(kova2, one.pattern, one.option);
-                if (answer != one.expected)
-                    wrong[t].push_back(std::string(one.pattern) + " gave " + answer);
-            }
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-    for (int t = 0; t < THREADS; t++)
-        EXPECT_TRUE(wrong[t].empty()) << "thread " << t << ": " << wrong[t][0];
+    std::vector<std::string> wrong = kova2_calls_at_once(
+        kova2, ASKED, sizeof ASKED / sizeof ASKED[0], /*threads=*/8, /*calls=*/12);
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong answers, the first: " << wrong[0];
     std::vector<std::string> titles;
     std::string focused;
     EXPECT_TRUE(look(&titles, &focused));

@@ -7,12 +7,10 @@
 #include <dlfcn.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <rexxsaa.h>
-
 #include "tests/e2e/desktop_test.h"
+#include "tests/support/kova2_at_once.h"
 
 // Each display is a suite of its own, so each has a desktop of its own. The
 // types are named outside any namespace for the test names ctest shows.
@@ -34,18 +32,9 @@ public:
 using Displays = testing::Types<LocalDisplay, LoopbackTcpDisplay>;
 TYPED_TEST_SUITE(Kova2Threads, Displays);
 
-std::string call(RexxFunctionHandler* kova2, const char* pattern,
-                 const char* option)
-{
-    RXSTRING arguments[2] = {{strlen(pattern), const_cast<char*>(pattern)},
-                             {option ? strlen(option) : 0,
-                              const_cast<char*>(option)}};
-    char buffer[256];
-    RXSTRING result{sizeof buffer, buffer};
-    if (kova2("KOVA2", option ? 2 : 1, arguments, "", &result) != 0)
-        return "invalid call";
-    return std::string(result.strptr, result.strlength);
-}
+const Kova2Case ASKED[] = {{"*drafts", "/r", "READY:"},
+                           {"news*", nullptr, "ERROR:"},
+                           {"mail - d*", nullptr, "FOCUS:"}};
 
 TYPED_TEST(Kova2Threads, ConcurrentCallsEachGetTheirOwnAnswer)
 {
@@ -57,31 +46,9 @@ TYPED_TEST(Kova2Threads, ConcurrentCallsEachGetTheirOwnAnswer)
                                "WinQuerySwitchList", "_Z18WinQuerySwitchListjP7SWBLOCKj"})
         EXPECT_EQ(dlsym(library, hidden), nullptr) << hidden;
 
-    constexpr int THREADS = 8;
-    constexpr int CALLS = 30;
-    std::vector<std::string> wrong[THREADS];
-    std::vector<std::thread> threads;
-    for (int t = 0; t < THREADS; t++) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < CALLS; i++) {
-                struct {
-                    const char* pattern;
-                    const char* option;
-                    const char* expected;
-                } asked[] = {{"*drafts", "/r", "READY:"},
-                             {"news*", nullptr, "ERROR:"},
-                             {"mail - d*", nullptr, "FOCUS:"}};
-                auto& one = asked[(t + i) % 3];
-                std::string answer = call(kova2, one.pattern, one.option);
-                if (answer != one.expected)
-                    wrong[t].push_back(std::string(one.pattern) + " gave " + answer);
-            }
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-    for (int t = 0; t < THREADS; t++)
-        EXPECT_TRUE(wrong[t].empty()) << "thread " << t << ": " << wrong[t][0];
+    std::vector<std::string> wrong = kova2_calls_at_once(
+        kova2, ASKED, sizeof ASKED / sizeof ASKED[0], /*threads=*/8, /*calls=*/30);
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong answers, the first: " << wrong[0];
     EXPECT_EQ(x_settled_active_window(&this->x), this->mail_drafts);
     EXPECT_EQ(dlclose(library), 0);
 }

@@ -11,34 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <rexxsaa.h>
-
+#include "tests/support/kova2_at_once.h"
 #include "tests/support/tsan_libsystemd.h"
-
-namespace {
-
-struct Case {
-    const char* pattern;
-    const char* option;  // nullptr: none
-    const char* answer;
-};
-
-std::string call(RexxFunctionHandler* kova2, const Case& asked)
-{
-    RXSTRING arguments[2] = {
-        {strlen(asked.pattern), const_cast<char*>(asked.pattern)},
-        {asked.option ? strlen(asked.option) : 0, const_cast<char*>(asked.option)}};
-    char buffer[256];
-    RXSTRING result{sizeof buffer, buffer};
-    if (kova2("KOVA2", asked.option ? 2 : 1, arguments, "", &result) != 0)
-        return "invalid call";
-    return std::string(result.strptr, result.strlength);
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -55,29 +31,14 @@ int main(int argc, char** argv)
     }
     int threads = atoi(argv[2]);
     int calls = atoi(argv[3]);
-    std::vector<Case> cases;
+    std::vector<Kova2Case> cases;
     for (int i = 4; i + 2 < argc; i += 3)
         cases.push_back({argv[i], strcmp(argv[i + 1], "-") == 0 ? nullptr : argv[i + 1],
                          argv[i + 2]});
-    std::vector<std::vector<std::string>> wrong(static_cast<size_t>(threads));
-    std::vector<std::thread> running;
-    for (int t = 0; t < threads; t++)
-        running.emplace_back([&, t] {
-            for (int i = 0; i < calls; i++) {
-                const Case& asked = cases[size_t(t + i) % cases.size()];
-                std::string answer = call(kova2, asked);
-                if (answer != asked.answer)
-                    wrong[size_t(t)].push_back(std::string(asked.pattern) + " gave " + answer);
-            }
-        });
-    bool right = true;
-    for (int t = 0; t < threads; t++) {
-        running[size_t(t)].join();
-        for (const std::string& line : wrong[size_t(t)]) {
-            printf("thread %d: %s\n", t, line.c_str());
-            right = false;
-        }
-    }
+    std::vector<std::string> wrong =
+        kova2_calls_at_once(kova2, cases.data(), cases.size(), threads, calls);
+    for (const std::string& line : wrong)
+        printf("%s\n", line.c_str());
     dlclose(library);
-    return right ? 0 : 1;
+    return wrong.empty() ? 0 : 1;
 }

@@ -71,7 +71,7 @@ struct Samples {
 // kova-test-plasma's active window, as the desktop reports it.
 bool look(Bench* bench)
 {
-    ProgramRun run = kwin_run_as_session_user({bench->plasma}, RUN_TIMEOUT_MS);
+    ProgramRun run = run_as_session_user({bench->plasma}, RUN_TIMEOUT_MS);
     bench->active.clear();
     std::istringstream lines(run.out);
     for (std::string line; std::getline(lines, line);)
@@ -82,7 +82,7 @@ bool look(Bench* bench)
 
 int window_count(Bench* bench)
 {
-    ProgramRun run = kwin_run_as_session_user({bench->plasma}, RUN_TIMEOUT_MS);
+    ProgramRun run = run_as_session_user({bench->plasma}, RUN_TIMEOUT_MS);
     int count = 0;
     for (char c : run.out)
         count += c == '\n';

@@ -28,7 +28,7 @@ int64_t now_ms()
 // The titles kova-test-plasma lists, and the active one.
 bool look(const std::string& plasma, std::vector<std::string>* titles, std::string* active)
 {
-    ProgramRun run = kwin_run_as_session_user({plasma}, 10000);
+    ProgramRun run = run_as_session_user({plasma}, 10000);
     titles->clear();
     active->clear();
     std::istringstream lines(run.out);
@@ -69,7 +69,7 @@ TEST(Kova2KwinThreads, ConcurrentCallsEachGetTheirOwnAnswer)
         listed = look(plasma, &titles, &active) && titles.size() == 3;
     ASSERT_TRUE(listed);
 
-    ProgramRun run = kwin_run_as_session_user(
+    ProgramRun run = run_as_session_user(
         {threads, library, "8", "20", "*drafts", "/r", "READY:", "news*", "-", "ERROR:",
          "mail - d*", "-", "FOCUS:"},
         60000);

@@ -212,7 +212,7 @@ protected:
                               << "call RxFuncAdd 'KOVA2', 'kova2', 'KOVA2'\n"
                               << "say " << call << ")\n";
         chmod(script.c_str(), 0644);
-        ProgramRun run = gnome_run_as_session_user({"regina", script}, 2 * WAIT_MS);
+        ProgramRun run = run_as_session_user({"regina", script}, 2 * WAIT_MS);
         const char* const answers[] = {"FOCUS:\n", "READY:\n", "ERROR:\n"};
         for (int code = 0; code < 3; code++)
             if (run.out == answers[code])
@@ -273,7 +273,7 @@ TEST_F(GnomeKova, Rows)
         if (row.via == KOVA) {
             std::vector<std::string> argv = {kova};
             argv.insert(argv.end(), row.words.begin(), row.words.end());
-            exit_code = gnome_run_as_session_user(argv, 2 * WAIT_MS).exit_code;
+            exit_code = run_as_session_user(argv, 2 * WAIT_MS).exit_code;
         } else {
             exit_code = kova2(row.words);
         }
@@ -416,7 +416,7 @@ TEST_F(GnomeKova, WhichSessionIsGnome)
             argv.insert(argv.end(), {"-u", "WAYLAND_DISPLAY"});
         argv.push_back(kova);
         argv.insert(argv.end(), row.words.begin(), row.words.end());
-        ProgramRun run = gnome_run_as_session_user(argv, 2 * WAIT_MS);
+        ProgramRun run = run_as_session_user(argv, 2 * WAIT_MS);
         EXPECT_EQ(run.exit_code, row.exit_code) << row.what;
         EXPECT_EQ(run.err, "") << row.what;
         Seen seen;
@@ -441,7 +441,7 @@ TEST_F(GnomeKova, StoppedShellIsAnErrorWithin3s)
             std::vector<std::string> argv = {kova, "mail*"};
             if (*check)
                 argv.push_back(check);
-            ProgramRun run = gnome_run_as_session_user(argv, 10000);
+            ProgramRun run = run_as_session_user(argv, 10000);
             EXPECT_EQ(run.exit_code, 2) << check;
             EXPECT_LT(run.elapsed_ms, 3000) << check;
         }
@@ -479,7 +479,7 @@ TEST_F(GnomeKova, ModuleVariantHasTheSameMethods)
 
     // The invalid.kova.Windows element of an object's introspection.
     auto methods = [](const std::string& destination) {
-        ProgramRun run = gnome_run_as_session_user(
+        ProgramRun run = run_as_session_user(
             {"gdbus", "introspect", "--xml", "--session", "--dest", destination,
              "--object-path", "/invalid/kova/Windows"},
             WAIT_MS);

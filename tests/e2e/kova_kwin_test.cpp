@@ -51,7 +51,7 @@ bool look(const std::string& plasma, Seen* seen, const std::vector<std::string>&
 {
     std::vector<std::string> argv = {plasma};
     argv.insert(argv.end(), action.begin(), action.end());
-    ProgramRun run = kwin_run_as_session_user(argv, 2 * WAIT_MS);
+    ProgramRun run = run_as_session_user(argv, 2 * WAIT_MS);
     *seen = {};
     std::istringstream lines(run.out);
     for (std::string line; std::getline(lines, line);) {
@@ -120,7 +120,7 @@ protected:
     // 0 when it does not answer.
     static int current_desktop()
     {
-        ProgramRun run = kwin_run_as_session_user(
+        ProgramRun run = run_as_session_user(
             {"dbus-send", "--session", "--print-reply=literal", "--dest=org.kde.KWin",
              "/KWin", "org.kde.KWin.currentDesktop"},
             WAIT_MS);
@@ -133,7 +133,7 @@ protected:
     // Shows desktop 2, where no window is; true once KWin says so.
     static bool away()
     {
-        ProgramRun run = kwin_run_as_session_user(
+        ProgramRun run = run_as_session_user(
             {"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/KWin",
              "org.kde.KWin.setCurrentDesktop", "int32:2"},
             WAIT_MS);
@@ -251,7 +251,7 @@ TEST_F(KwinKova, Rows)
             }
             std::vector<std::string> argv = {*route.program};
             argv.insert(argv.end(), row.words.begin(), row.words.end());
-            EXPECT_EQ(kwin_run_as_session_user(argv, 2 * WAIT_MS).exit_code, row.exit_code)
+            EXPECT_EQ(run_as_session_user(argv, 2 * WAIT_MS).exit_code, row.exit_code)
                 << what;
             Seen seen;
             ASSERT_TRUE(look(&seen)) << what;
@@ -376,7 +376,7 @@ TEST_F(KwinKova, RouteByTheSessionsVariables)
         argv.insert(argv.end(), row.variables.begin(), row.variables.end());
         argv.push_back(row.granted ? kova : kova_undeclared);
         argv.push_back("mail*");
-        ProgramRun run = kwin_run_as_session_user(argv, 2 * WAIT_MS);
+        ProgramRun run = run_as_session_user(argv, 2 * WAIT_MS);
         EXPECT_EQ(run.exit_code, row.exit_code) << row.what;
         EXPECT_LT(run.elapsed_ms, 3000) << row.what;
         Seen seen;
@@ -414,7 +414,7 @@ TEST_F(KwinKova, StoppedKwinIsAnErrorWithin3s)
                 argv.push_back("mail*");
                 if (*check)
                     argv.push_back(check);
-                ProgramRun run = kwin_run_as_session_user(argv, 10000);
+                ProgramRun run = run_as_session_user(argv, 10000);
                 EXPECT_EQ(run.exit_code, 2) << run_of.what << " " << check;
                 EXPECT_LT(run.elapsed_ms, 3000) << run_of.what << " " << check;
                 EXPECT_EQ(kwin_script_files(desktop), std::vector<std::string>{}) << run_of.what;
@@ -517,7 +517,7 @@ TEST_F(KwinKova, CallsNotFromKwinAreRefused)
                                              "--object-path", "/org/kova/KWinScript",
                                              "--method"};
             argv.insert(argv.end(), impostor.call.begin(), impostor.call.end());
-            ProgramRun refused = kwin_run_as_session_user(argv, WAIT_MS);
+            ProgramRun refused = run_as_session_user(argv, WAIT_MS);
             EXPECT_NE(refused.exit_code, 0) << impostor.what;
             EXPECT_NE(refused.err.find("AccessDenied"), std::string::npos)
                 << impostor.what << ": " << refused.err;
@@ -543,7 +543,7 @@ TEST_F(KwinKova, Kova2InReginaTakesTheScriptRoute)
                           << "call RxFuncAdd 'KOVA2', 'kova2', 'KOVA2'\n"
                           << "say KOVA2('mail*', '/r') KOVA2('news*') KOVA2('*drafts')\n";
     ASSERT_EQ(chmod(script.c_str(), 0644), 0);
-    ProgramRun run = kwin_run_as_session_user(
+    ProgramRun run = run_as_session_user(
         {"env", "LD_LIBRARY_PATH=" + desktop.directory, "regina", script}, 2 * WAIT_MS);
     EXPECT_EQ(run.out, "READY: ERROR: FOCUS:\n") << run.err;
     EXPECT_EQ(run.exit_code, 0);
@@ -632,7 +632,7 @@ TEST_F(KwinXwayland, XWindowThroughEitherRoute)
             std::string what = *program + " " + row.pattern;
             Seen seen;
             ASSERT_TRUE(look(plasma, &seen, {"activate", row.before})) << what;
-            EXPECT_EQ(kwin_run_as_session_user({*program, row.pattern}, 2 * WAIT_MS).exit_code, 0)
+            EXPECT_EQ(run_as_session_user({*program, row.pattern}, 2 * WAIT_MS).exit_code, 0)
                 << what;
             ASSERT_TRUE(look(plasma, &seen));
             EXPECT_EQ(seen.active, row.active) << what;

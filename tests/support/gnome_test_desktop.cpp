@@ -207,14 +207,14 @@ bool start(GnomeDesktop* desktop, const std::string& extensions_dir)
     as_user.push_back("WAYLAND_DISPLAY=" + desktop->wayland_display);
     int left_s = int((deadline - now_ms()) / 1000);
     ready = ready &&
-        gnome_run_as_session_user({"env", "-i", "DBUS_SESSION_BUS_ADDRESS=" + desktop->bus_address,
+        run_as_session_user({"env", "-i", "DBUS_SESSION_BUS_ADDRESS=" + desktop->bus_address,
                                    "gdbus", "wait", "--session", "--timeout",
                                    std::to_string(left_s), "org.gnome.Shell"},
                                   int(deadline - now_ms()))
                 .exit_code == 0;
     bool answered = false;
     while (ready && !answered && now_ms() < deadline) {
-        ProgramRun run = gnome_run_as_session_user(
+        ProgramRun run = run_as_session_user(
             {"env", "-i", "DBUS_SESSION_BUS_ADDRESS=" + desktop->bus_address, "gdbus", "call",
              "--session", "--dest", "org.gnome.Shell", "--object-path", "/invalid/kova/Windows",
              "--method", "invalid.kova.Windows.List"},
@@ -295,19 +295,10 @@ std::string gnome_desktop_file(const GnomeDesktop& desktop, const std::string& p
     return copy_program(path, copy) ? copy : "";
 }
 
-ProgramRun gnome_run_as_session_user(const std::vector<std::string>& argv, int timeout_ms)
-{
-    std::vector<std::string> words = {
-        "setpriv", "--reuid=" + std::to_string(SESSION_UID),
-        "--regid=" + std::to_string(SESSION_GID), "--clear-groups", "--"};
-    words.insert(words.end(), argv.begin(), argv.end());
-    return run_program_for(words, timeout_ms);
-}
-
 bool gnome_list(std::vector<ListedWindow>* windows)
 {
     windows->clear();
-    ProgramRun run = gnome_run_as_session_user(
+    ProgramRun run = run_as_session_user(
         {"gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
          "/invalid/kova/Windows", "--method", "invalid.kova.Windows.List"},
         CALL_TIMEOUT_MS);
@@ -333,7 +324,7 @@ std::string gnome_test_call(const std::string& method, const std::vector<std::st
                                      "--object-path", "/invalid/kova/Test", "--method",
                                      "invalid.kova.Test." + method};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    ProgramRun run = gnome_run_as_session_user(argv, CALL_TIMEOUT_MS);
+    ProgramRun run = run_as_session_user(argv, CALL_TIMEOUT_MS);
     // "(true,)\n"
     if (run.exit_code != 0 || run.out.size() < 4 || run.out.compare(0, 1, "(") != 0)
         return "";

@@ -44,10 +44,6 @@ std::vector<std::string> gnome_session_variables(const GnomeDesktop& desktop);
 // user to read or run; "" when it cannot be made.
 std::string gnome_desktop_file(const GnomeDesktop& desktop, const std::string& path);
 
-// argv run to its end as the session's user, with this process's
-// environment.
-ProgramRun gnome_run_as_session_user(const std::vector<std::string>& argv, int timeout_ms);
-
 // A window as kova's extension lists it, read by gdbus as the session's
 // user (with this process's environment).
 struct ListedWindow {

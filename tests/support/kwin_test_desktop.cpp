@@ -275,20 +275,11 @@ std::string kwin_desktop_program(const KwinDesktop& desktop, const std::string& 
     return copy;
 }
 
-ProgramRun kwin_run_as_session_user(const std::vector<std::string>& argv, int timeout_ms)
-{
-    std::vector<std::string> words = {
-        "setpriv", "--reuid=" + std::to_string(SESSION_UID),
-        "--regid=" + std::to_string(SESSION_GID), "--clear-groups", "--"};
-    words.insert(words.end(), argv.begin(), argv.end());
-    return run_program_for(words, timeout_ms);
-}
-
 // How many scripts KWin has loaded: each is an object "/N" of its D-Bus
 // (the test's KWin loads none of its own). -1 when KWin does not answer.
 int kwin_scripts_loaded()
 {
-    ProgramRun run = kwin_run_as_session_user(
+    ProgramRun run = run_as_session_user(
         {"dbus-send", "--session", "--print-reply=literal", "--dest=org.kde.KWin", "/",
          "org.freedesktop.DBus.Introspectable.Introspect"},
         5000);

@@ -45,11 +45,6 @@ std::vector<std::string> kwin_session_variables(const KwinDesktop& desktop);
 std::string kwin_desktop_program(const KwinDesktop& desktop, const std::string& path,
                                  const std::string& name, bool granted);
 
-// argv run to its end as the session's user, with this process's
-// environment.
-ProgramRun kwin_run_as_session_user(const std::vector<std::string>& argv,
-                                    int timeout_ms);
-
 // How many scripts KWin has loaded: each is an object "/N" of its D-Bus
 // (the test's KWin loads none of its own). -1 when KWin does not answer.
 // Asked as the session's user, on the bus of this process's environment.

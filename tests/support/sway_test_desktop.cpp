@@ -387,6 +387,15 @@ void session_program_stop(SessionProgram* program)
     program->output = -1;
 }
 
+ProgramRun run_as_session_user(const std::vector<std::string>& argv, int timeout_ms)
+{
+    std::vector<std::string> words = {
+        "setpriv", "--reuid=" + std::to_string(SESSION_UID),
+        "--regid=" + std::to_string(SESSION_GID), "--clear-groups", "--"};
+    words.insert(words.end(), argv.begin(), argv.end());
+    return run_program_for(words, timeout_ms);
+}
+
 std::string sway_desktop_program(const SwayDesktop& desktop, const std::string& path)
 {
     std::string copy = desktop.directory + "/" + path.substr(path.rfind('/') + 1);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_program.h"
+
 // The user the session runs as: nobody.
 constexpr uid_t SESSION_UID = 65534;
 constexpr gid_t SESSION_GID = 65534;
@@ -59,6 +61,10 @@ bool session_program_await(SessionProgram* program, const std::string& line,
 
 // Closes its stdin, gives it 3 s to exit, then SIGKILL; reaps it.
 void session_program_stop(SessionProgram* program);
+
+// argv run to its end through setpriv as SESSION_UID, with this process's
+// environment; killed once timeout_ms have passed.
+ProgramRun run_as_session_user(const std::vector<std::string>& argv, int timeout_ms);
 
 // A copy of the program at path in the desktop's directory, for the
 // session's user to run: the build tree may lie where that user cannot

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -301,16 +300,6 @@ TEST_F(GnomeKova, ListedInTheOrderMade)
     EXPECT_EQ(seen.titles, std::vector<std::string>(TITLES, TITLES + TARGETS));
 }
 
-// A FIFO in the desktop's directory that the session's user may open.
-std::string fifo(const GnomeDesktop& desktop, const std::string& name)
-{
-    std::string path = desktop.directory + "/" + name;
-    unlink(path.c_str());
-    if (mkfifo(path.c_str(), 0600) != 0 || chown(path.c_str(), SESSION_UID, SESSION_GID) != 0)
-        return "";
-    return path;
-}
-
 // kova '*' run by a program that has a window, as in a terminal, switches
 // back to that window: the shell names each window's process, and the
 // window's process is kova's ancestor. The shell starts kova's subshell
@@ -318,21 +307,15 @@ std::string fifo(const GnomeDesktop& desktop, const std::string& name)
 // window's process.
 TEST_F(GnomeKova, LoneStarInAWindowsChild)
 {
-    std::string go = fifo(desktop, "go");
-    std::string done = fifo(desktop, "done");
-    ASSERT_FALSE(go.empty() || done.empty());
-    // Both ends are held here, so neither open in the shell waits.
-    int go_fd = open(go.c_str(), O_RDWR | O_CLOEXEC);
-    int done_fd = open(done.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(go_fd, 0);
-    ASSERT_GE(done_fd, 0);
+    KovaCue cue;
+    ASSERT_TRUE(kova_cue_open(&cue, desktop.directory));
     const std::string terminal = "Terminal - sh";
     SessionProgram parent;
     ASSERT_TRUE(session_program_start(
         &parent,
         {"sh", "-c",
          "(read go < \"$1\"; \"$0\" '*'; echo $? > \"$2\") & exec \"$3\" kova-test \"$4\"",
-         kova, go, done, gnome_desktop_file(desktop, KOVA_TEST_WL_PATH), terminal},
+         kova, cue.go, cue.done, gnome_desktop_file(desktop, KOVA_TEST_WL_PATH), terminal},
         gnome_session_variables(desktop)));
     ASSERT_TRUE(session_program_await(&parent, "ready", START_MS));
     Seen seen;
@@ -340,15 +323,7 @@ TEST_F(GnomeKova, LoneStarInAWindowsChild)
         return s.titles.size() == TARGETS + 1 && s.titles.back() == terminal;
     })) << "the parent's window is not listed";
     EXPECT_TRUE(reset());
-    ASSERT_EQ(write(go_fd, "go\n", 3), 3);
-
-    std::string answer;
-    pollfd readable{done_fd, POLLIN, 0};
-    if (poll(&readable, 1, 10000) == 1) {
-        char buffer[16];
-        ssize_t got = read(done_fd, buffer, sizeof buffer);
-        answer.assign(buffer, size_t(got > 0 ? got : 0));
-    }
+    std::string answer = kova_cue_run(&cue, 10000);
     EXPECT_EQ(answer, "0\n");
     EXPECT_TRUE(look(&seen));
     EXPECT_EQ(seen.focused, terminal);
@@ -356,8 +331,7 @@ TEST_F(GnomeKova, LoneStarInAWindowsChild)
     // The window closes only now: a window that closes hands the focus
     // on, which must not race the check above.
     session_program_stop(&parent);
-    close(go_fd);
-    close(done_fd);
+    kova_cue_close(&cue);
     EXPECT_TRUE(look_until(&seen, [](const Seen& s) { return s.titles.size() == TARGETS; }));
 }
 

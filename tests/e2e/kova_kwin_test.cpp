@@ -267,16 +267,6 @@ TEST_F(KwinKova, Rows)
     }
 }
 
-// A FIFO in the desktop's directory that the session's user may open.
-std::string fifo(const KwinDesktop& desktop, const std::string& name)
-{
-    std::string path = desktop.directory + "/" + name;
-    unlink(path.c_str());
-    if (mkfifo(path.c_str(), 0600) != 0 || chown(path.c_str(), SESSION_UID, SESSION_GID) != 0)
-        return "";
-    return path;
-}
-
 // kova '*' run by a program that has a window, as in a terminal,
 // switches back to that window: KWin names each window's process, and the
 // window's process is kova's ancestor. (foot, the terminal of the sway
@@ -286,21 +276,15 @@ std::string fifo(const KwinDesktop& desktop, const std::string& name)
 TEST_F(KwinKova, LoneStarInAWindowsChild)
 {
     for (const Route& route : ROUTES) {
-        std::string go = fifo(desktop, "go");
-        std::string done = fifo(desktop, "done");
-        ASSERT_FALSE(go.empty() || done.empty()) << route.name;
-        // Both ends are held here, so neither open in the shell waits.
-        int go_fd = open(go.c_str(), O_RDWR | O_CLOEXEC);
-        int done_fd = open(done.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(go_fd, 0);
-        ASSERT_GE(done_fd, 0);
+        KovaCue cue;
+        ASSERT_TRUE(kova_cue_open(&cue, desktop.directory)) << route.name;
         const std::string terminal = "Terminal - sh";
         SessionProgram parent;
         ASSERT_TRUE(session_program_start(
             &parent,
             {"sh", "-c",
              "(read go < \"$1\"; \"$0\" '*'; echo $? > \"$2\") & exec \"$3\" kova-test \"$4\"",
-             *route.program, go, done,
+             *route.program, cue.go, cue.done,
              kwin_desktop_program(desktop, KOVA_TEST_WL_PATH, "kova-test-wl", false),
              terminal},
             kwin_session_variables(desktop)));
@@ -315,15 +299,7 @@ TEST_F(KwinKova, LoneStarInAWindowsChild)
             titles += "[" + title + "]";
         ASSERT_TRUE(listed) << route.name << ": the parent's window is not listed: " << titles;
         EXPECT_TRUE(reset()) << route.name;
-        ASSERT_EQ(write(go_fd, "go\n", 3), 3);
-
-        std::string answer;
-        pollfd readable{done_fd, POLLIN, 0};
-        if (poll(&readable, 1, 10000) == 1) {
-            char buffer[16];
-            ssize_t got = read(done_fd, buffer, sizeof buffer);
-            answer.assign(buffer, size_t(got > 0 ? got : 0));
-        }
+        std::string answer = kova_cue_run(&cue, 10000);
         EXPECT_EQ(answer, "0\n") << route.name;
         EXPECT_TRUE(look(&seen));
         EXPECT_EQ(seen.active, terminal) << route.name;
@@ -331,8 +307,7 @@ TEST_F(KwinKova, LoneStarInAWindowsChild)
         // The window closes only now: a window that closes hands the focus
         // on, which must not race the check above.
         session_program_stop(&parent);
-        close(go_fd);
-        close(done_fd);
+        kova_cue_close(&cue);
         bool gone = false;
         for (int64_t deadline = now_ms() + WAIT_MS; !gone && now_ms() < deadline;)
             gone = look(&seen) && seen.titles.size() == TARGETS;

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -288,15 +287,9 @@ TEST_P(SwayKova, Rows)
 // names no process, so there is no own window there.
 TEST_P(SwayKova, LoneStarInATerminal)
 {
-    std::string go = sway_desktop_fifo(desktop, "go");
-    std::string done = sway_desktop_fifo(desktop, "done");
-    ASSERT_FALSE(go.empty() || done.empty());
-    // Both ends are held here, so neither open in the shell waits: the go
-    // and end lines wait in the FIFO until the shell reads them.
-    int go_fd = open(go.c_str(), O_RDWR | O_CLOEXEC);
-    int done_fd = open(done.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(go_fd, 0);
-    ASSERT_GE(done_fd, 0);
+    // The go and end lines wait in the FIFO until the shell reads them.
+    KovaCue cue;
+    ASSERT_TRUE(kova_cue_open(&cue, desktop.directory));
     std::vector<std::string> variables = sway_session_variables(desktop);
     if (GetParam() == SWAY_IPC)
         variables.push_back("SWAYSOCK=" + desktop.swaysock);
@@ -308,7 +301,7 @@ TEST_P(SwayKova, LoneStarInATerminal)
         {"foot", "--log-level=error", "--title=Terminal - foot",
          "--app-id=kova-test-foot", "sh", "-c",
          "read go < \"$1\"; \"$0\" '*'; echo $? > \"$2\"; read end < \"$1\"",
-         sway_desktop_program(desktop, KOVA_PATH), go, done},
+         sway_desktop_program(desktop, KOVA_PATH), cue.go, cue.done},
         variables));
     int64_t terminal = 0;
     EXPECT_TRUE(sway_wait(&ipc, START_MS, [&] {
@@ -320,25 +313,16 @@ TEST_P(SwayKova, LoneStarInATerminal)
         return terminal != 0;
     }));
     EXPECT_TRUE(reset());
-    ASSERT_EQ(write(go_fd, "go\n", 3), 3);
-
-    std::string answer;
-    pollfd readable{done_fd, POLLIN, 0};
-    if (poll(&readable, 1, 10000) == 1) {
-        char buffer[16];
-        ssize_t got = read(done_fd, buffer, sizeof buffer);
-        answer.assign(buffer, size_t(got > 0 ? got : 0));
-    }
+    std::string answer = kova_cue_run(&cue, 10000);
     const bool own = GetParam() != FOREIGN_TOPLEVEL;
     EXPECT_EQ(answer, own ? "0\n" : "2\n");
     EXPECT_EQ(sway_focused_view(&ipc), own ? terminal : ids[EDITOR]);
 
     // The shell, and with it foot, ends only now: a terminal that closes
     // hands the focus on, which must not race the check above.
-    EXPECT_EQ(write(go_fd, "end\n", 4), 4);
+    EXPECT_EQ(write(cue.go_fd, "end\n", 4), 4);
     session_program_stop(&foot);
-    close(go_fd);
-    close(done_fd);
+    kova_cue_close(&cue);
     EXPECT_TRUE(sway_wait(&ipc, WAIT_MS, [&] {
         std::vector<SwayView> views;
         sway_views(&ipc, &views);

@@ -402,12 +402,47 @@ std::string sway_desktop_program(const SwayDesktop& desktop, const std::string& 
     return copy_program(path, copy) ? copy : "";
 }
 
-std::string sway_desktop_fifo(const SwayDesktop& desktop, const std::string& name)
+namespace {
+
+std::string session_fifo(const std::string& directory, const char* name)
 {
-    std::string path = desktop.directory + "/" + name;
+    std::string path = directory + "/" + name;
     unlink(path.c_str());
     if (mkfifo(path.c_str(), 0600) != 0 ||
         chown(path.c_str(), SESSION_UID, SESSION_GID) != 0)
         return "";
     return path;
+}
+
+}  // namespace
+
+bool kova_cue_open(KovaCue* cue, const std::string& directory)
+{
+    cue->go = session_fifo(directory, "go");
+    cue->done = session_fifo(directory, "done");
+    cue->go_fd = cue->go.empty() ? -1 : open(cue->go.c_str(), O_RDWR | O_CLOEXEC);
+    cue->done_fd =
+        cue->done.empty() ? -1 : open(cue->done.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    return cue->go_fd >= 0 && cue->done_fd >= 0;
+}
+
+std::string kova_cue_run(KovaCue* cue, int timeout_ms)
+{
+    if (write(cue->go_fd, "go\n", 3) != 3)
+        return "";
+    pollfd readable{cue->done_fd, POLLIN, 0};
+    if (poll(&readable, 1, timeout_ms) != 1)
+        return "";
+    char buffer[16];
+    ssize_t got = read(cue->done_fd, buffer, sizeof buffer);
+    return std::string(buffer, size_t(got > 0 ? got : 0));
+}
+
+void kova_cue_close(KovaCue* cue)
+{
+    for (int* fd : {&cue->go_fd, &cue->done_fd}) {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+    }
 }

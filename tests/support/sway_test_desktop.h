@@ -71,5 +71,21 @@ ProgramRun run_as_session_user(const std::vector<std::string>& argv, int timeout
 // reach (under /root, say). Copied once a desktop. "" when it cannot be.
 std::string sway_desktop_program(const SwayDesktop& desktop, const std::string& path);
 
-// A FIFO in the desktop's directory that the session's user may open.
-std::string sway_desktop_fifo(const SwayDesktop& desktop, const std::string& name);
+// The cue of a program run as the session's user to run kova when told, and
+// to tell back kova's exit status, through two FIFOs in a directory of the
+// session's: it reads a line from go, runs kova, writes "$?" to done. Both
+// ends of each FIFO are held here, so that no open of them waits.
+struct KovaCue {
+    std::string go, done;  // their paths, for the program's words
+    int go_fd, done_fd;    // -1 when closed
+};
+
+// Makes go and done in directory, owned by the session's user; false when
+// they cannot be made or opened.
+bool kova_cue_open(KovaCue* cue, const std::string& directory);
+
+// Writes "go" to go, then waits up to timeout_ms for done's line: kova's
+// exit status and its newline ("0\n"), "" when none came.
+std::string kova_cue_run(KovaCue* cue, int timeout_ms);
+
+void kova_cue_close(KovaCue* cue);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/bench_run.h"
+#include "bench/session_bench.h"
 #include "tests/support/gnome_test_desktop.h"
 
 namespace {
@@ -105,45 +106,22 @@ void sample(Bench* bench, bool proxied, int runs, Samples* samples)
     }
 }
 
-bool set_delay(Bench* bench, int delay_us)
-{
-    std::string line = std::to_string(delay_us);
-    std::string ask = line + "\n";
-    if (write(bench->proxy.input, ask.data(), ask.size()) == ssize_t(ask.size()) &&
-        session_program_await(&bench->proxy, "delay " + line, RUN_TIMEOUT_MS))
-        return true;
-    fputs("kova_gnome_bench: the proxy did not take its delay\n", stderr);
-    return false;
-}
-
-// Starts kova-test-wl with the titles and waits until the List holds
-// `windows`.
-bool make_windows(Bench* bench, SessionProgram* program,
-                  const std::vector<std::string>& titles, int windows)
-{
-    std::vector<std::string> argv = {bench->test_wl, "kova-bench"};
-    argv.insert(argv.end(), titles.begin(), titles.end());
-    if (!session_program_start(program, argv, gnome_session_variables(bench->desktop)) ||
-        !session_program_await(program, "ready", MAKE_TIMEOUT_MS))
-        return false;
-    int count = 0;
-    for (double deadline = now_ms() + MAKE_TIMEOUT_MS; now_ms() < deadline && !stop_signal;)
-        if (look(bench, &count) && count == windows)
-            return true;
-    fprintf(stderr, "kova_gnome_bench: the List holds %d windows, not %d\n", count, windows);
-    return false;
-}
-
+// The fillers first, the pair made last, each waited for in the List.
 bool grow_desktop(Bench* bench, int windows)
 {
     session_program_stop(&bench->pair);
     session_program_stop(&bench->fillers);
-    std::vector<std::string> titles;
-    for (int i = 0; i < windows - 2; i++)
-        titles.push_back("Window " + std::to_string(i));
-    return make_windows(bench, &bench->fillers, titles, windows - 2) &&
-        make_windows(bench, &bench->pair, {PAIR_TITLES[0], PAIR_TITLES[1]}, windows) &&
-        look(bench);
+    std::vector<std::string> variables = gnome_session_variables(bench->desktop);
+    int count = 0;
+    bool grown =
+        windows_made(&bench->fillers, bench->test_wl, variables, filler_titles(windows),
+                     MAKE_TIMEOUT_MS,
+                     [&] { return look(bench, &count) && count == windows - 2; }) &&
+        windows_made(&bench->pair, bench->test_wl, variables, {PAIR_TITLES[0], PAIR_TITLES[1]},
+                     MAKE_TIMEOUT_MS, [&] { return look(bench, &count) && count == windows; });
+    if (!grown)
+        fprintf(stderr, "kova_gnome_bench: the List holds %d windows\n", count);
+    return grown && look(bench);
 }
 
 bool bench_windows(Bench* bench, int windows, double (*trips)[PROGRAM_COUNT])
@@ -152,15 +130,15 @@ bool bench_windows(Bench* bench, int windows, double (*trips)[PROGRAM_COUNT])
         fprintf(stderr, "kova_gnome_bench: the shell did not list %d windows\n", windows);
         return false;
     }
-    Samples direct{}, undelayed{}, delayed{};
-    sample(bench, false, RUNS, &direct);
-    if (!set_delay(bench, 0))
-        return false;
-    sample(bench, true, DELAYED_RUNS, &undelayed);
-    if (!set_delay(bench, DELAY_US))
-        return false;
-    sample(bench, true, DELAYED_RUNS, &delayed);
-    if (!set_delay(bench, 0) || stop_signal)
+    Samples samplings[3]{};
+    const Samples& direct = samplings[DIRECT];
+    const Samples& undelayed = samplings[UNDELAYED];
+    const Samples& delayed = samplings[DELAYED];
+    if (!sample_three_ways(&bench->proxy, 1, DELAY_US, RUN_TIMEOUT_MS, "kova_gnome_bench",
+                           [&](Sampling way) {
+                               sample(bench, way != DIRECT, way == DIRECT ? RUNS : DELAYED_RUNS,
+                                      &samplings[way]);
+                           }))
         return false;
 
     printf("\n%d windows, %d runs each; round trips through the proxy from %d runs "

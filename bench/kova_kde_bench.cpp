@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/bench_run.h"
+#include "bench/session_bench.h"
 #include "tests/support/kwin_test_desktop.h"
 
 namespace {
@@ -133,45 +134,17 @@ void sample(Bench* bench, bool proxied, int runs, Samples* samples)
     }
 }
 
-bool set_delay(Bench* bench, int delay_us)
-{
-    std::string line = std::to_string(delay_us);
-    for (SessionProgram& proxy : bench->proxies) {
-        std::string ask = line + "\n";
-        if (write(proxy.input, ask.data(), ask.size()) != ssize_t(ask.size()) ||
-            !session_program_await(&proxy, "delay " + line, RUN_TIMEOUT_MS)) {
-            fputs("kova_kde_bench: a proxy did not take its delay\n", stderr);
-            return false;
-        }
-    }
-    return true;
-}
-
-// Starts kova-test-wl with the titles and waits until KWin lists `windows`.
-bool make_windows(Bench* bench, SessionProgram* program,
-                  const std::vector<std::string>& titles, int windows)
-{
-    std::vector<std::string> argv = {bench->test_wl, "kova-bench"};
-    argv.insert(argv.end(), titles.begin(), titles.end());
-    if (!session_program_start(program, argv, kwin_session_variables(bench->desktop)) ||
-        !session_program_await(program, "ready", MAKE_TIMEOUT_MS))
-        return false;
-    for (double deadline = now_ms() + MAKE_TIMEOUT_MS; now_ms() < deadline && !stop_signal;)
-        if (window_count(bench) == windows)
-            return true;
-    return false;
-}
-
 // window_count windows: the fillers first, the pair made last.
 bool grow_desktop(Bench* bench, int windows)
 {
     session_program_stop(&bench->pair);
     session_program_stop(&bench->fillers);
-    std::vector<std::string> titles;
-    for (int i = 0; i < windows - 2; i++)
-        titles.push_back("Window " + std::to_string(i));
-    return make_windows(bench, &bench->fillers, titles, windows - 2) &&
-        make_windows(bench, &bench->pair, {PAIR_TITLES[0], PAIR_TITLES[1]}, windows) &&
+    std::vector<std::string> variables = kwin_session_variables(bench->desktop);
+    return windows_made(&bench->fillers, bench->test_wl, variables, filler_titles(windows),
+                        MAKE_TIMEOUT_MS,
+                        [&] { return window_count(bench) == windows - 2; }) &&
+        windows_made(&bench->pair, bench->test_wl, variables, {PAIR_TITLES[0], PAIR_TITLES[1]},
+                     MAKE_TIMEOUT_MS, [&] { return window_count(bench) == windows; }) &&
         look(bench);
 }
 
@@ -186,15 +159,15 @@ bool bench_windows(Bench* bench, int windows, Result* result)
         fprintf(stderr, "kova_kde_bench: KWin did not list %d windows\n", windows);
         return false;
     }
-    Samples direct{}, undelayed{}, delayed{};
-    sample(bench, false, RUNS, &direct);
-    if (!set_delay(bench, 0))
-        return false;
-    sample(bench, true, DELAYED_RUNS, &undelayed);
-    if (!set_delay(bench, DELAY_US))
-        return false;
-    sample(bench, true, DELAYED_RUNS, &delayed);
-    if (!set_delay(bench, 0) || stop_signal)
+    Samples samplings[3]{};
+    const Samples& direct = samplings[DIRECT];
+    const Samples& undelayed = samplings[UNDELAYED];
+    const Samples& delayed = samplings[DELAYED];
+    if (!sample_three_ways(bench->proxies, PROXY_COUNT, DELAY_US, RUN_TIMEOUT_MS,
+                           "kova_kde_bench", [&](Sampling way) {
+                               sample(bench, way != DIRECT, way == DIRECT ? RUNS : DELAYED_RUNS,
+                                      &samplings[way]);
+                           }))
         return false;
 
     printf("\n%d windows, %d runs each; round trips through the proxies from %d runs "

@@ -1,24 +1,127 @@
 // Which desktop backends may serve this process, in the order they are
-// tried for each request. Each backend's open decides from the session's
-// own variables whether the session is its desktop.
+// tried for each request. Each backend is a module of its own,
+// libkova-NAME.so, loaded the first time a session's variables name its
+// kind of desktop: the libraries a backend needs (xcb, libwayland-client,
+// libsystemd, yajl) cost each start of a process that loads them, and a
+// request then loads only those of the desktops it may talk to. Each
+// backend's open still decides whether the session is its desktop.
+//
+// The modules lie beside the library that holds this code (libkova-cli.so
+// in its folder kova/ under the library folder, libkova2.so in the build
+// tree), or in the folder kova/ beside it (libkova2.so, installed): each is
+// opened by its full path, from where that library itself was loaded, so
+// that no search path (nor a sanitizer's dlopen, whose caller the loader
+// would take for the one asking) chooses another.
+#include <dlfcn.h>
+#include <limits.h>
+#include <pthread.h>
+
+#include <cstdlib>
+#include <cstring>
+
 #include "platform/desktop_backend.h"
-#include "platform/dbus/session_bus_backend.h"
-#include "platform/sway/sway_backend.h"
-#include "platform/wayland/wayland_backend.h"
-#include "platform/x11/x11_backend.h"
+#include "platform/desktop_backend_module.h"
 
 namespace {
 
+bool named(const char* variable)
+{
+    const char* value = getenv(variable);
+    return value && *value;
+}
+
+bool sway_session()
+{
+    return named("WAYLAND_DISPLAY") && (named("SWAYSOCK") || named("I3SOCK"));
+}
+
+bool wayland_session()
+{
+    return named("WAYLAND_DISPLAY");
+}
+
+bool wayland_bus_session()
+{
+    return named("WAYLAND_DISPLAY") && named("DBUS_SESSION_BUS_ADDRESS");
+}
+
+bool x11_session()
+{
+    return named("DISPLAY");
+}
+
+struct BackendModule {
+    const char* file;
+    bool (*may_serve)();  // the session's variables name such a desktop
+};
+
 // most specific first: a sway session also serves X clients through
 // Xwayland, whose X server knows only those windows.
-const DesktopBackend* const BACKENDS[] = {
-    &SWAY_BACKEND,
-    &WAYLAND_BACKEND,  // wlroots' foreign toplevels, else KWin's windows
+const BackendModule MODULES[] = {
+    {"libkova-sway.so", sway_session},
+    {"libkova-wayland.so", wayland_session},  // wlroots' toplevels, else KWin's
     // KWin's scripting, which serves what its window management is not
     // offered to, else GNOME Shell's extension
-    &SESSION_BUS_BACKEND,
-    &X11_BACKEND,
+    {"libkova-session-bus.so", wayland_bus_session},
+    {"libkova-x11.so", x11_session},
 };
+constexpr uint32_t MODULE_COUNT = sizeof MODULES / sizeof MODULES[0];
+static_assert(MODULE_COUNT <= DESKTOP_BACKENDS_MAX);
+
+// Each module's backend, loaded once per process and kept: requests on
+// several threads share the tables, which hold no state. A module that
+// could not be loaded is not tried again.
+pthread_mutex_t modules_lock = PTHREAD_MUTEX_INITIALIZER;
+const DesktopBackend* module_backends[MODULE_COUNT];
+bool module_tried[MODULE_COUNT];
+
+// Where the modules are looked for, from the folder of the library that
+// holds this code.
+const char* const MODULE_FOLDERS[] = {"", "kova/"};
+
+// Opens file from the folder of the library that holds this code, or else
+// from its kova/ folder; nullptr when neither holds it, or when that
+// library's path is no absolute one (a module is never looked for
+// relative to the working folder).
+void* module_open(const char* file)
+{
+    Dl_info self{};
+    if (!dladdr(reinterpret_cast<void*>(&module_open), &self) || !self.dli_fname ||
+        self.dli_fname[0] != '/')
+        return nullptr;
+    size_t folder = size_t(strrchr(self.dli_fname, '/') - self.dli_fname) + 1;
+    size_t file_length = strlen(file);
+    for (const char* below : MODULE_FOLDERS) {
+        size_t below_length = strlen(below);
+        char path[PATH_MAX];
+        if (folder + below_length + file_length >= sizeof path)
+            return nullptr;
+        memcpy(path, self.dli_fname, folder);
+        memcpy(path + folder, below, below_length);
+        memcpy(path + folder + below_length, file, file_length + 1);
+        if (void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL))
+            return module;
+    }
+    return nullptr;
+}
+
+const DesktopBackend* module_backend(uint32_t i)
+{
+    pthread_mutex_lock(&modules_lock);
+    if (!module_tried[i]) {
+        module_tried[i] = true;
+        void* module = module_open(MODULES[i].file);
+        auto* backend_of = module ? reinterpret_cast<const DesktopBackend* (*)()>(
+                                        dlsym(module, KOVA_BACKEND_SYMBOL))
+                                  : nullptr;
+        module_backends[i] = backend_of ? backend_of() : nullptr;
+        if (module && !module_backends[i])
+            dlclose(module);
+    }
+    const DesktopBackend* backend = module_backends[i];
+    pthread_mutex_unlock(&modules_lock);
+    return backend;
+}
 
 }  // namespace
 
@@ -26,8 +129,12 @@ uint32_t desktop_backends_for_session(const DesktopBackend** backends,
                                       uint32_t room)
 {
     uint32_t count = 0;
-    for (const DesktopBackend* backend : BACKENDS)
-        if (count < room)
+    for (uint32_t i = 0; i < MODULE_COUNT && count < room; i++) {
+        if (!MODULES[i].may_serve())
+            continue;
+        const DesktopBackend* backend = module_backend(i);
+        if (backend)
             backends[count++] = backend;
+    }
     return count;
 }

@@ -182,15 +182,21 @@ std::vector<pid_t> stop_strays(const std::vector<pid_t>& known_children)
 bool copy_program(const std::string& path, const std::string& copy)
 {
     std::filesystem::path from(path), to(copy);
-    std::filesystem::path library = from.parent_path() / "libkova-cli.so";
     std::error_code error;
     std::filesystem::copy_options once = std::filesystem::copy_options::skip_existing;
     std::filesystem::copy_file(from, to, once, error);
     if (error || chmod(copy.c_str(), 0755) != 0)
         return false;
-    if (!std::filesystem::exists(library, error))
-        return !error;
-    std::filesystem::path library_copy = to.parent_path() / library.filename();
-    std::filesystem::copy_file(library, library_copy, once, error);
-    return !error && chmod(library_copy.c_str(), 0755) == 0;
+    std::filesystem::directory_iterator beside(from.parent_path(), error);
+    for (; !error && beside != std::filesystem::directory_iterator(); beside.increment(error)) {
+        std::string name = beside->path().filename().string();
+        if (name.rfind("libkova-", 0) != 0 || name.size() < 3 ||
+            name.compare(name.size() - 3, 3, ".so") != 0)
+            continue;
+        std::filesystem::path library_copy = to.parent_path() / name;
+        std::filesystem::copy_file(beside->path(), library_copy, once, error);
+        if (error || chmod(library_copy.c_str(), 0755) != 0)
+            return false;
+    }
+    return !error;
 }

@@ -22,9 +22,10 @@ ProgramRun run_program(const std::vector<std::string>& argv);
 ProgramRun run_program_for(const std::vector<std::string>& argv, int timeout_ms);
 
 // Copies the program at path to copy, made runnable by anyone, unless copy
-// exists already (a copy that runs cannot be written again). A program
-// with kova's library libkova-cli.so beside it, as kova is built, finds
-// that library beside itself: its copy gets a copy of it. False on failure.
+// exists already (a copy that runs cannot be written again). kova, as it
+// is built, finds its libraries beside itself (libkova-cli.so and the
+// backend modules, libkova-NAME.so): a copy of a program with such
+// libraries beside it gets copies of them. False on failure.
 bool copy_program(const std::string& path, const std::string& copy);
 
 // Sends SIGCONT to a process stopped with SIGSTOP when it goes out of

@@ -9,11 +9,13 @@ const KOVA_OBJECT_PATH = '/invalid/kova/Windows';
 // List: every window, oldest first (mutter's stable sequence, which never
 // changes for a window and grows with each new one), as JSON text: an
 // array of
-//   [id, title, pid, workspace, minimized, skip-taskbar, type, focused];
-// workspace is -1 for a window on all of them, pid 0 when unknown. JSON
-// text and not D-Bus structs, because gjs packs a GVariant of a hundred
-// such structs in about 2.5 ms, and JSON.stringify writes them in a
-// fiftieth of that.
+//   [id, title, pid, minimized, skip-taskbar, type, focused];
+// pid 0 when unknown. JSON text and not D-Bus structs, because gjs packs a
+// GVariant of a hundred such structs in about 2.5 ms, and JSON.stringify
+// writes them in a fiftieth of that. Each field read costs a call into
+// mutter per window, so the list holds only what kova decides by: not the
+// window's workspace (Activate goes there), whose reads took nearly a third
+// of a List of a hundred windows.
 // Activate: true once the focus is on the window of that id, or on a
 // dialog of it that mutter focused instead; false when there is no such
 // window or the focus did not get there within KOVA_ACTIVATE_WAIT_MS.
@@ -49,13 +51,6 @@ const KOVA_WINDOW_TYPES = new Map([
     [Meta.WindowType.DND, 'dnd'],
     [Meta.WindowType.OVERRIDE_OTHER, 'override-other'],
 ]);
-
-function kovaWorkspaceOf(window) {
-    if (window.is_on_all_workspaces())
-        return -1;
-    const workspace = window.get_workspace();
-    return workspace ? workspace.index() : -1;
-}
 
 // The focus is on window, or on a transient of it (a modal dialog that
 // mutter focuses in its place).
@@ -99,7 +94,6 @@ class KovaWindows {
             sequence,
             window.get_title() ?? '',
             Math.max(window.get_pid(), 0),
-            kovaWorkspaceOf(window),
             window.minimized,
             window.is_skip_taskbar(),
             KOVA_WINDOW_TYPES.get(window.get_window_type()) ?? 'other',

@@ -13,7 +13,7 @@
 namespace {
 
 // A window's fields in the order the extension writes them.
-enum Field { ID, TITLE, PID, WORKSPACE, MINIMIZED, SKIP_TASKBAR, TYPE, FOCUSED, FIELDS };
+enum Field { ID, TITLE, PID, MINIMIZED, SKIP_TASKBAR, TYPE, FOCUSED, FIELDS };
 
 // Where the parse is: outside the list, in it, or in a window's record.
 enum Depth { OUTSIDE, IN_LIST, IN_WINDOW };
@@ -47,8 +47,6 @@ int on_integer(void* context, long long value)
 {
     auto* read = static_cast<ListRead*>(context);
     int field = read->field;
-    if (field == WORKSPACE)
-        return next_field_is(read, WORKSPACE) && value >= INT32_MIN && value <= INT32_MAX;
     if ((field != ID && field != PID) || !next_field_is(read, Field(field)) || value < 0 ||
         value > UINT32_MAX)
         return 0;

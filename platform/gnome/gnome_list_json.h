@@ -1,5 +1,5 @@
 // The extension's List as it comes over the bus: JSON text, an array of
-// [id, title, pid, workspace, minimized, skip-taskbar, type, focused] in
+// [id, title, pid, minimized, skip-taskbar, type, focused] in
 // the shell's order, oldest first. Pure, so that tests feed it texts.
 #pragma once
 

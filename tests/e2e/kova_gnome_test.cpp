@@ -2,7 +2,7 @@
 // extension (its 43-44 variant), as the session's user. What kova did is
 // read back from outside by the test's own gdbus call of the extension's
 // List: which window has the focus, which are minimized; the active
-// workspace comes from the tests' extension, which also arranges the
+// workspace and a window's workspace come from the tests' extension, which also arranges the
 // windows as no client may. DISPLAY is set to the shell's Xwayland, as in
 // a GNOME session, so the X11 backend would be there to take over.
 #include <gtest/gtest.h>
@@ -52,6 +52,11 @@ struct Seen {
     int active_workspace;
 };
 
+std::string quoted(const char* title)
+{
+    return std::string("'") + title + "'";
+}
+
 bool look(Seen* seen)
 {
     *seen = {};
@@ -66,12 +71,12 @@ bool look(Seen* seen)
             seen->focused = window.title;
         if (window.minimized)
             seen->minimized.push_back(window.title);
-        if (window.title == TITLES[AWAY])
-            seen->workspace_of_away = window.workspace;
     }
+    std::string away = gnome_test_call("WorkspaceOf", {quoted(TITLES[AWAY])});
     std::string active = gnome_test_call("ActiveWorkspace", {});
+    seen->workspace_of_away = away.empty() ? -2 : atoi(away.c_str());
     seen->active_workspace = active.empty() ? -1 : atoi(active.c_str());
-    return !active.empty();
+    return !away.empty() && !active.empty();
 }
 
 // What a failed wait saw.
@@ -92,11 +97,6 @@ bool look_until(Seen* seen, Done done, int timeout_ms = WAIT_MS)
         if (look(seen) && done(*seen))
             return true;
     return false;
-}
-
-std::string quoted(const char* title)
-{
-    return std::string("'") + title + "'";
 }
 
 class GnomeKova : public testing::Test {

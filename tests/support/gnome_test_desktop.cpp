@@ -304,16 +304,15 @@ bool gnome_list(std::vector<ListedWindow>* windows)
         CALL_TIMEOUT_MS);
     if (run.exit_code != 0)
         return false;
-    // "('[[1,\"title\",7,-1,false,true,\"normal\",false],...]',)": JSON text
+    // "('[[1,\"title\",7,false,true,\"normal\",false],...]',)": JSON text
     // in a string; the tests' titles hold no quotes.
     static const std::regex WINDOW(
-        "\\[(\\d+),\"([^\"]*)\",(\\d+),(-?\\d+),(true|false),(true|false),\"([^\"]*)\","
+        "\\[(\\d+),\"([^\"]*)\",(\\d+),(true|false),(true|false),\"([^\"]*)\","
         "(true|false)\\]");
     for (std::sregex_iterator at(run.out.begin(), run.out.end(), WINDOW), end; at != end; ++at) {
         const std::smatch& match = *at;
         windows->push_back({unsigned(std::stoul(match[1])), match[2], unsigned(std::stoul(match[3])),
-                            std::stoi(match[4]), match[5] == "true", match[6] == "true", match[7],
-                            match[8] == "true"});
+                            match[4] == "true", match[5] == "true", match[6], match[7] == "true"});
     }
     return true;
 }

@@ -50,7 +50,6 @@ struct ListedWindow {
     unsigned id;
     std::string title;
     unsigned pid;
-    int workspace;
     bool minimized;
     bool skip_taskbar;
     std::string type;

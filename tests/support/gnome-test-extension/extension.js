@@ -1,7 +1,8 @@
 // kova-test@kova.invalid: what the GNOME Shell tests do to the desktop
 // that no client may, on the test's own headless shell only (GNOME Shell
 // 43 and 44). Each method acts and answers at once; the tests read the
-// outcome back through kova's own extension's List.
+// outcome back through kova's own extension's List, and a window's
+// workspace, which that list does not hold, here.
 'use strict';
 
 const {Gio} = imports.gi;
@@ -26,6 +27,10 @@ const TEST_INTERFACE_XML = `<node>
       <arg type="b" direction="out" name="found"/>
     </method>
     <method name="ActiveWorkspace">
+      <arg type="i" direction="out" name="workspace"/>
+    </method>
+    <method name="WorkspaceOf">
+      <arg type="s" direction="in" name="title"/>
       <arg type="i" direction="out" name="workspace"/>
     </method>
   </interface>
@@ -76,6 +81,16 @@ class KovaTest {
 
     ActiveWorkspace() {
         return global.workspace_manager.get_active_workspace_index();
+    }
+
+    // The index of the window's workspace; -1 for a window on all of them
+    // or on none, -2 when there is no such window.
+    WorkspaceOf(title) {
+        const window = windowTitled(title);
+        if (!window)
+            return -2;
+        const workspace = window.is_on_all_workspaces() ? null : window.get_workspace();
+        return workspace ? workspace.index() : -1;
     }
 }
 

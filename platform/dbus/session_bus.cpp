@@ -87,7 +87,7 @@ sd_bus* session_bus_open(int64_t deadline_ms)
         return nullptr;
     bool started = sd_bus_set_address(bus, address) >= 0 &&
         sd_bus_set_bus_client(bus, 1) >= 0 && sd_bus_set_description(bus, "kova") >= 0 &&
-        sd_bus_start(bus) >= 0 && session_bus_wait_until(bus, deadline_ms, ready, bus);
+        usec_left(deadline_ms) > 0 && sd_bus_start(bus) >= 0;
     if (!started) {
         sd_bus_close_unref(bus);
         return nullptr;
@@ -138,6 +138,13 @@ sd_bus_message* session_bus_call(sd_bus* bus, sd_bus_message* call, int64_t dead
     // reply finds no callback pointing here.
     sd_bus_slot_unref(slot);
     return pending.reply;
+}
+
+bool session_bus_unique_name(sd_bus* bus, int64_t deadline_ms, const char** unique)
+{
+    *unique = nullptr;
+    return session_bus_wait_until(bus, deadline_ms, ready, bus) &&
+        sd_bus_get_unique_name(bus, unique) >= 0 && *unique;
 }
 
 int session_bus_first_owned(sd_bus* bus, int64_t deadline_ms, const char* const* names,

@@ -14,11 +14,14 @@ typedef struct sd_bus_message sd_bus_message;
 constexpr uint32_t BUS_NAME_ROOM = 256;
 
 // A new connection to the bus that DBUS_SESSION_BUS_ADDRESS names (read as
-// sd-bus reads it, with secure_getenv), registered with the bus (its Hello
-// answered) by deadline_ms. nullptr when the variable is unset or empty
-// (never sd-bus's fallback of $XDG_RUNTIME_DIR/bus), or the bus cannot be
-// reached in time. Never the default bus object of sd-bus: a connection
-// belongs to one request, so requests on several threads share none.
+// sd-bus reads it, with secure_getenv), connected, its authentication and
+// Hello under way: calls made at once queue behind them and go out with
+// them, so that registering with the bus costs no round trip of its own. A
+// bus that never answers fails the first call. nullptr when the variable
+// is unset or empty (never sd-bus's fallback of $XDG_RUNTIME_DIR/bus), the
+// deadline has passed, or the bus cannot be connected to. Never the
+// default bus object of sd-bus: a connection belongs to one request, so
+// requests on several threads share none.
 sd_bus* session_bus_open(int64_t deadline_ms);
 
 // Sends what is still queued, until deadline_ms at most (one try without
@@ -36,6 +39,11 @@ bool session_bus_wait_until(sd_bus* bus, int64_t deadline_ms,
 // messages meanwhile. The method return, which the caller unrefs, or
 // nullptr on an error reply, a broken connection or the deadline.
 sd_bus_message* session_bus_call(sd_bus* bus, sd_bus_message* call, int64_t deadline_ms);
+
+// The connection's unique name on the bus, once its Hello is answered
+// (by deadline_ms): valid while the connection lives. false when it was
+// not answered in time or the connection failed.
+bool session_bus_unique_name(sd_bus* bus, int64_t deadline_ms, const char** unique);
 
 constexpr uint32_t SESSION_BUS_NAMES_MAX = 4;
 

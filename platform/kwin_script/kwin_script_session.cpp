@@ -207,7 +207,7 @@ bool kwin_script_entries_read(KwinScriptSession* session)
         return session->list_ok;
     session->tried = true;
     const char* unique = nullptr;
-    if (sd_bus_get_unique_name(session->bus, &unique) < 0 ||
+    if (!session_bus_unique_name(session->bus, session->deadline_ms, &unique) ||
         !kwin_script_name(uint32_t(getpid()), unique, session->script_name) ||
         sd_bus_add_object_vtable(session->bus, &session->object, KWIN_SCRIPT_PATH,
                                  KWIN_SCRIPT_INTERFACE, OBJECT_VTABLE, session) < 0)

@@ -4,31 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tests/fuzz/utf8_character.h"
+
 // text is UTF-8 as the standard has it: shortest forms, no surrogates,
 // nothing past U+10FFFF.
 inline bool valid_utf8(const char* text, size_t length)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-    for (size_t i = 0; i < length;) {
-        uint8_t lead = bytes[i];
-        size_t n = lead < 0x80 ? 1
-            : (lead >> 5) == 0x6 ? 2
-            : (lead >> 4) == 0xE ? 3
-            : (lead >> 3) == 0x1E ? 4
-                                  : 0;
-        if (n == 0 || i + n > length)
+    for (size_t i = 0, n = 0; i < length; i += n)
+        if ((n = utf8_character(bytes, length, i)) == 0)
             return false;
-        uint32_t code = n == 1 ? lead : lead & (0x7F >> n);
-        for (size_t k = 1; k < n; k++) {
-            if ((bytes[i + k] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (bytes[i + k] & 0x3F);
-        }
-        size_t minimal = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
-        if (n != minimal || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += n;
-    }
     return true;
 }
 

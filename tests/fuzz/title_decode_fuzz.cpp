@@ -9,6 +9,7 @@
 
 #include "platform/text/title_decode.h"
 #include "tests/fuzz/fuzz_input.h"
+#include "tests/fuzz/utf8_character.h"
 
 namespace {
 
@@ -16,30 +17,6 @@ constexpr uint32_t UTF8_STRING = 301;  // atoms as some server numbers them
 constexpr uint32_t COMPOUND_TEXT = 302;
 constexpr uint32_t OTHER_TYPE = 303;
 constexpr uint32_t TYPES[] = {UTF8_STRING, STRING_ATOM, COMPOUND_TEXT, OTHER_TYPE};
-
-// The well-formed UTF-8 character at text[at], by its code point: complete,
-// of minimal length, no surrogate, at most U+10FFFF. 0 when there is none.
-size_t utf8_character(const std::vector<uint8_t>& text, size_t at)
-{
-    uint8_t lead = text[at];
-    size_t length = lead < 0x80 ? 1
-        : (lead >> 5) == 0x6    ? 2
-        : (lead >> 4) == 0xE    ? 3
-        : (lead >> 3) == 0x1E   ? 4
-                                : 0;
-    if (length == 0 || at + length > text.size())
-        return 0;
-    uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t k = 1; k < length; k++) {
-        if ((text[at + k] & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (text[at + k] & 0x3F);
-    }
-    size_t minimal = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
-    if (length != minimal || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
 
 std::string latin1(uint8_t byte)
 {
@@ -60,7 +37,7 @@ std::vector<std::string> decoded(NameEncoding encoding, const std::vector<uint8_
     }
     std::vector<std::string> characters;
     for (size_t i = 0; i < name.size();) {
-        size_t length = encoding == NAME_UTF8 ? utf8_character(name, i) : 0;
+        size_t length = encoding == NAME_UTF8 ? utf8_character(name.data(), name.size(), i) : 0;
         if (length == 0) {
             characters.push_back(latin1(name[i++]));
         } else {
@@ -75,7 +52,7 @@ bool valid_utf8(const std::string& text)
 {
     std::vector<uint8_t> bytes(text.begin(), text.end());
     for (size_t i = 0; i < bytes.size();) {
-        size_t length = utf8_character(bytes, i);
+        size_t length = utf8_character(bytes.data(), bytes.size(), i);
         if (length == 0)
             return false;
         i += length;

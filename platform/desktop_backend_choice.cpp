@@ -40,6 +40,8 @@ bool wayland_session()
     return named("WAYLAND_DISPLAY");
 }
 
+// Only a Wayland session: under X11 the X11 backend serves KWin's and
+// GNOME Shell's windows alike, and faster.
 bool wayland_bus_session()
 {
     return named("WAYLAND_DISPLAY") && named("DBUS_SESSION_BUS_ADDRESS");

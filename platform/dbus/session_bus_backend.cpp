@@ -27,18 +27,8 @@ BusRequest* of(void* state)
     return static_cast<BusRequest*>(state);
 }
 
-// Only a Wayland session: under X11 the X11 backend serves KWin's and
-// GNOME Shell's windows alike, and faster.
-bool wayland_session()
-{
-    const char* wayland = getenv("WAYLAND_DISPLAY");
-    return wayland && *wayland;
-}
-
 void* bus_open(int64_t deadline_ms)
 {
-    if (!wayland_session())
-        return nullptr;
     sd_bus* bus = session_bus_open(deadline_ms);
     if (!bus)
         return nullptr;

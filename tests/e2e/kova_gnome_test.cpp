@@ -2,9 +2,10 @@
 // extension (its 43-44 variant), as the session's user. What kova did is
 // read back from outside by the test's own gdbus call of the extension's
 // List: which window has the focus, which are minimized; the active
-// workspace and a window's workspace come from the tests' extension, which also arranges the
-// windows as no client may. DISPLAY is set to the shell's Xwayland, as in
-// a GNOME session, so the X11 backend would be there to take over.
+// workspace and a window's workspace come from the tests' extension,
+// which also arranges the windows as no client may. DISPLAY is set to the
+// shell's Xwayland, as in a GNOME session, so the X11 backend would be
+// there to take over.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

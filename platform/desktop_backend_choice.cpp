@@ -16,40 +16,35 @@
 #include <limits.h>
 #include <pthread.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/desktop_backend.h"
 #include "platform/desktop_backend_module.h"
+#include "platform/posix/session_variable.h"
 
 namespace {
 
-bool named(const char* variable)
-{
-    const char* value = getenv(variable);
-    return value && *value;
-}
-
 bool sway_session()
 {
-    return named("WAYLAND_DISPLAY") && (named("SWAYSOCK") || named("I3SOCK"));
+    return session_variable("WAYLAND_DISPLAY") &&
+        (session_variable("SWAYSOCK") || session_variable("I3SOCK"));
 }
 
 bool wayland_session()
 {
-    return named("WAYLAND_DISPLAY");
+    return session_variable("WAYLAND_DISPLAY") != nullptr;
 }
 
 // Only a Wayland session: under X11 the X11 backend serves KWin's and
 // GNOME Shell's windows alike, and faster.
 bool wayland_bus_session()
 {
-    return named("WAYLAND_DISPLAY") && named("DBUS_SESSION_BUS_ADDRESS");
+    return session_variable("WAYLAND_DISPLAY") && session_variable("DBUS_SESSION_BUS_ADDRESS");
 }
 
 bool x11_session()
 {
-    return named("DISPLAY");
+    return session_variable("DISPLAY") != nullptr;
 }
 
 struct BackendModule {

@@ -7,27 +7,19 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-const char* variable(const char* name)
-{
-    const char* value = getenv(name);
-    return value && *value ? value : nullptr;
-}
-
-}  // namespace
+#include "platform/posix/session_variable.h"
 
 bool sway_session_open(SwaySession* session, int64_t deadline_ms)
 {
     memset(session, 0, sizeof *session);
     session->fd = -1;
     session->deadline_ms = deadline_ms;
-    if (!variable("WAYLAND_DISPLAY"))
+    if (!session_variable("WAYLAND_DISPLAY"))
         return false;
-    const char* path = variable("SWAYSOCK");
+    const char* path = session_variable("SWAYSOCK");
     bool ask_variant = !path;
     if (ask_variant)
-        path = variable("I3SOCK");
+        path = session_variable("I3SOCK");
     if (!path)
         return false;
     session->fd = sway_ipc_connect(path, deadline_ms);

@@ -160,7 +160,7 @@ void read_xwayland(GnomeDesktop* desktop)
 bool start(GnomeDesktop* desktop, const std::string& extensions_dir)
 {
     char pattern[] = "/tmp/kova-gnome-XXXXXX";
-    if (!mkdtemp(pattern))
+    if (!x11_socket_folder_ready() || !mkdtemp(pattern))
         return false;
     desktop->directory = pattern;
     desktop->runtime_dir = desktop->directory + "/run";

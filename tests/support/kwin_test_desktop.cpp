@@ -116,7 +116,7 @@ bool owned_by_session_user(const std::string& path, mode_t mode)
 bool start(KwinDesktop* desktop, bool xwayland)
 {
     char pattern[] = "/tmp/kova-kwin-XXXXXX";
-    if (!mkdtemp(pattern))
+    if (!x11_socket_folder_ready() || !mkdtemp(pattern))
         return false;
     desktop->directory = pattern;
     desktop->runtime_dir = desktop->directory + "/run";

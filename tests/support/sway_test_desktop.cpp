@@ -396,6 +396,16 @@ ProgramRun run_as_session_user(const std::vector<std::string>& argv, int timeout
     return run_program_for(words, timeout_ms);
 }
 
+bool x11_socket_folder_ready()
+{
+    const char folder[] = "/tmp/.X11-unix";
+    if (mkdir(folder, 01777) == 0 && chmod(folder, 01777) != 0)
+        return false;  // the umask kept the sticky bit from mkdir
+    struct stat seen;
+    return lstat(folder, &seen) == 0 && S_ISDIR(seen.st_mode) && seen.st_uid == 0 &&
+           (seen.st_mode & 07777) == 01777;
+}
+
 std::string sway_desktop_program(const SwayDesktop& desktop, const std::string& path)
 {
     std::string copy = desktop.directory + "/" + path.substr(path.rfind('/') + 1);

@@ -66,6 +66,13 @@ void session_program_stop(SessionProgram* program);
 // environment; killed once timeout_ms have passed.
 ProgramRun run_as_session_user(const std::vector<std::string>& argv, int timeout_ms);
 
+// /tmp/.X11-unix, the folder of the X servers' sockets, made 01777 and
+// root's when it is missing, as a desktop system makes it at boot: the
+// Xwayland that KWin 6 and mutter 48 and later start does not make it, and
+// the sockets there must be in a folder that no user can take over. false
+// when it cannot be had that way.
+bool x11_socket_folder_ready();
+
 // A copy of the program at path in the desktop's directory, for the
 // session's user to run: the build tree may lie where that user cannot
 // reach (under /root, say). Copied once a desktop. "" when it cannot be.

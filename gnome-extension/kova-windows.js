@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kova's view of GNOME Shell's windows: the one object that kova calls over
 // the session bus, on the shell's own connection. The variants of each
 // GNOME Shell generation (extension-43.js.in, extension-45.js.in) wrap this

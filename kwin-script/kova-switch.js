@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kova-switch.js: the KWin script of kova's KDE script route, loaded once
 // per request. kova puts the request's values before this text:
 //   KOVA_BUS        kova's unique bus name, the one caller to answer

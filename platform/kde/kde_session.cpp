@@ -89,6 +89,9 @@ void window_geometry(void*, org_kde_plasma_window*, int32_t, int32_t, uint32_t,
                      uint32_t) {}
 void window_menu(void*, org_kde_plasma_window*, const char*, const char*) {}
 
+// Every event of the protocol XML that the build found has a handler, those
+// newer than MANAGEMENT_VERSION too: KWin sends none of them at the version
+// bound, but libwayland would call a null entry of an event that came.
 const org_kde_plasma_window_listener WINDOW_LISTENER = {
     .title_changed = window_title,
     .app_id_changed = window_text,
@@ -107,6 +110,12 @@ const org_kde_plasma_window_listener WINDOW_LISTENER = {
     .activity_entered = window_text,
     .activity_left = window_text,
     .resource_name_changed = window_text,
+#ifdef ORG_KDE_PLASMA_WINDOW_CLIENT_GEOMETRY_SINCE_VERSION
+    .client_geometry = window_geometry,
+#endif
+#ifdef ORG_KDE_PLASMA_WINDOW_MAPPED_SINCE_VERSION
+    .mapped = window_none,
+#endif
 };
 
 // ---- the management's events ----
@@ -157,6 +166,9 @@ void management_window_with_uuid(void* data, org_kde_plasma_window_management*,
 void management_show_desktop(void*, org_kde_plasma_window_management*, uint32_t) {}
 void management_stacking(void*, org_kde_plasma_window_management*, wl_array*) {}
 void management_stacking_uuid(void*, org_kde_plasma_window_management*, const char*) {}
+#ifdef ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STACKING_ORDER_CHANGED_2_SINCE_VERSION
+void management_stacking_2(void*, org_kde_plasma_window_management*) {}
+#endif
 
 const org_kde_plasma_window_management_listener MANAGEMENT_LISTENER = {
     .show_desktop_changed = management_show_desktop,
@@ -164,6 +176,9 @@ const org_kde_plasma_window_management_listener MANAGEMENT_LISTENER = {
     .stacking_order_changed = management_stacking,
     .stacking_order_uuid_changed = management_stacking_uuid,
     .window_with_uuid = management_window_with_uuid,
+#ifdef ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STACKING_ORDER_CHANGED_2_SINCE_VERSION
+    .stacking_order_changed_2 = management_stacking_2,
+#endif
 };
 
 bool all_initial(const void* subject)

@@ -114,6 +114,13 @@ void menu(void*, org_kde_plasma_window*, const char*, const char*) {}
 const org_kde_plasma_window_listener WINDOW_LISTENER = {
     title, text, state, number, text, unmapped, initial, parent, geometry,
     none, pid, text, text, menu, text, text, text,
+    // Events newer than the version bound, in newer protocol XML.
+#ifdef ORG_KDE_PLASMA_WINDOW_CLIENT_GEOMETRY_SINCE_VERSION
+    geometry,
+#endif
+#ifdef ORG_KDE_PLASMA_WINDOW_MAPPED_SINCE_VERSION
+    none,
+#endif
 };
 
 void window_by_id(void*, org_kde_plasma_window_management*, uint32_t) {}
@@ -129,8 +136,14 @@ void window_with_uuid(void* data, org_kde_plasma_window_management* management,
 void show_desktop(void*, org_kde_plasma_window_management*, uint32_t) {}
 void stacking(void*, org_kde_plasma_window_management*, wl_array*) {}
 void stacking_uuid(void*, org_kde_plasma_window_management*, const char*) {}
+#ifdef ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STACKING_ORDER_CHANGED_2_SINCE_VERSION
+void stacking_2(void*, org_kde_plasma_window_management*) {}
+#endif
 const org_kde_plasma_window_management_listener MANAGEMENT_LISTENER = {
     show_desktop, window_by_id, stacking, stacking_uuid, window_with_uuid,
+#ifdef ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STACKING_ORDER_CHANGED_2_SINCE_VERSION
+    stacking_2,
+#endif
 };
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/kde/kde_session.h"
-#include "platform/linux/entry_of_process.h"
+#include "platform/entries/entry_of_process.h"
 
 namespace {
 

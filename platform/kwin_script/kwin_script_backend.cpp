@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/kwin_script/kwin_script_session.h"
-#include "platform/linux/entry_of_process.h"
+#include "platform/entries/entry_of_process.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <wayland-client.h>
 
 #include "plasma-window-management-client-protocol.h"
+#include "platform/wayland/wayland_connect.h"
 #include "platform/wayland/wayland_wait.h"
-#include "platform/wlr/wlr_connect.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Connecting to the compositor's socket within the request's deadline.
-#include "platform/wlr/wlr_connect.h"
+#include "platform/wayland/wayland_connect.h"
 
 #include <cerrno>
 #include <cstdlib>

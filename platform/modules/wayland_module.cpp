@@ -1,9 +1,12 @@
-// The Wayland backend's operations: the connection and its offers, then
-// every call handed to the backend that took the request.
-#include "platform/wayland/wayland_backend.h"
-
+// libkova-wayland.so, loaded only when a session names a Wayland display
+// (desktop_backend_choice.cpp): one connection to the compositor that
+// WAYLAND_DISPLAY names, whose registry tells which backend serves the
+// request: wlroots' foreign-toplevel management (sway, labwc, river,
+// Wayfire, ...) when offered, else KWin's window management. Every call
+// is then handed to the backend that took the request.
 #include <cstdlib>
 
+#include "platform/desktop_backend_module.h"
 #include "platform/kde/kde_backend.h"
 #include "platform/wayland/wayland_registry.h"
 #include "platform/wlr/wlr_backend.h"
@@ -70,9 +73,14 @@ void wayland_close(void* state)
     free(request);
 }
 
-}  // namespace
-
 const DesktopBackend WAYLAND_BACKEND = {
     wayland_open, wayland_count, wayland_copy, wayland_own_handle, wayland_switch,
     wayland_close,
 };
+
+}  // namespace
+
+const DesktopBackend* kova_backend()
+{
+    return &WAYLAND_BACKEND;
+}

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/wlr/wlr_connect.h"
+#include "platform/wayland/wayland_connect.h"
 
 namespace {
 

@@ -1,11 +1,14 @@
-// The session bus backend's operations: the connection and the desktop
-// that owns its name there, then every call handed to that desktop's
+// libkova-session-bus.so, with libsystemd, loaded only when a Wayland
+// session names a session bus (desktop_backend_choice.cpp): one
+// connection to the bus that DBUS_SESSION_BUS_ADDRESS names, whose name
+// owners tell which desktop serves the request: KWin (org.kde.KWin)
+// through a KWin script of kova's own, else GNOME Shell (org.gnome.Shell)
+// through kova's extension. Every call is then handed to that desktop's
 // backend.
-#include "platform/dbus/session_bus_backend.h"
-
 #include <cstdlib>
 
 #include "platform/dbus/session_bus.h"
+#include "platform/desktop_backend_module.h"
 #include "platform/gnome/gnome_backend.h"
 #include "platform/kwin_script/kwin_script_backend.h"
 
@@ -85,8 +88,13 @@ void bus_close(void* state)
     free(request);
 }
 
-}  // namespace
-
 const DesktopBackend SESSION_BUS_BACKEND = {
     bus_open, bus_count, bus_copy, bus_own_handle, bus_switch, bus_close,
 };
+
+}  // namespace
+
+const DesktopBackend* kova_backend()
+{
+    return &SESSION_BUS_BACKEND;
+}

@@ -46,7 +46,7 @@ const wl_registry_listener REGISTRY_LISTENER = {
 bool wayland_connection_open(WaylandConnection* connection, int64_t deadline_ms)
 {
     *connection = {};
-    int fd = wlr_connect(deadline_ms);
+    int fd = wayland_connect(deadline_ms);
     if (fd < 0)
         return false;
     connection->display = wl_display_connect_to_fd(fd);  // closes fd on failure

@@ -8,6 +8,7 @@
 
 #include "platform/desktop_backend_module.h"
 #include "platform/kde/kde_backend.h"
+#include "platform/modules/served_backend.h"
 #include "platform/wayland/wayland_registry.h"
 #include "platform/wlr/wlr_backend.h"
 
@@ -15,14 +16,8 @@ namespace {
 
 struct WaylandRequest {
     WaylandConnection connection;
-    const DesktopBackend* served;  // WLR_BACKEND or KDE_BACKEND
-    void* state;                   // its state
+    ServedBackend served;  // WLR_BACKEND or KDE_BACKEND
 };
-
-WaylandRequest* of(void* state)
-{
-    return static_cast<WaylandRequest*>(state);
-}
 
 void* wayland_open(int64_t deadline_ms)
 {
@@ -31,51 +26,31 @@ void* wayland_open(int64_t deadline_ms)
         return nullptr;
     if (wayland_connection_open(&request->connection, deadline_ms)) {
         if (request->connection.offers.toplevel_manager_version != 0) {
-            request->served = &WLR_BACKEND;
-            request->state = wlr_backend_open(&request->connection, deadline_ms);
+            request->served.backend = &WLR_BACKEND;
+            request->served.state = wlr_backend_open(&request->connection, deadline_ms);
         } else if (request->connection.offers.plasma_management_version != 0) {
-            request->served = &KDE_BACKEND;
-            request->state = kde_backend_open(&request->connection, deadline_ms);
+            request->served.backend = &KDE_BACKEND;
+            request->served.state = kde_backend_open(&request->connection, deadline_ms);
         }
     }
-    if (request->state)
+    if (request->served.state)
         return request;
     wayland_connection_close(&request->connection);
     free(request);
     return nullptr;
 }
 
-uint32_t wayland_count(void* state)
-{
-    return of(state)->served->count(of(state)->state);
-}
-
-uint32_t wayland_copy(void* state, SWENTRY* entries, uint32_t room)
-{
-    return of(state)->served->copy(of(state)->state, entries, room);
-}
-
-HSWITCH wayland_own_handle(void* state, HWND hwnd, PID pid)
-{
-    return of(state)->served->own_handle(of(state)->state, hwnd, pid);
-}
-
-uint32_t wayland_switch(void* state, HSWITCH hswitch)
-{
-    return of(state)->served->switch_to(of(state)->state, hswitch);
-}
-
 void wayland_close(void* state)
 {
-    WaylandRequest* request = of(state);
-    request->served->close(request->state);
+    auto* request = static_cast<WaylandRequest*>(state);
+    request->served.backend->close(request->served.state);
     wayland_connection_close(&request->connection);
     free(request);
 }
 
 const DesktopBackend WAYLAND_BACKEND = {
-    wayland_open, wayland_count, wayland_copy, wayland_own_handle, wayland_switch,
-    wayland_close,
+    wayland_open, served_count_op<WaylandRequest>, served_copy_op<WaylandRequest>,
+    served_own_handle_op<WaylandRequest>, served_switch_op<WaylandRequest>, wayland_close,
 };
 
 }  // namespace

@@ -2,10 +2,8 @@
 #include "platform/gnome/gnome_backend.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/gnome/gnome_session.h"
-#include "platform/linux/entry_of_process.h"
 
 namespace {
 
@@ -18,33 +16,9 @@ void gnome_close(void* state)
 
 // A shell without kova's extension lists nothing: the request is an
 // ERROR, and no other backend takes the session.
-uint32_t gnome_count(void* state)
+const EntryList* gnome_entries_of(void* state)
 {
-    auto* session = static_cast<GnomeSession*>(state);
-    return gnome_entries_read(session) ? session->entry_count : 0;
-}
-
-uint32_t gnome_copy(void* state, SWENTRY* entries, uint32_t room)
-{
-    auto* session = static_cast<GnomeSession*>(state);
-    if (!gnome_entries_read(session))
-        return 0;
-    uint32_t count = session->entry_count < room ? session->entry_count : room;
-    memcpy(entries, session->entries, size_t(count) * sizeof(SWENTRY));
-    return count;
-}
-
-// A window handle is one of this request's list; else the window of pid
-// or of its nearest ancestor that has one (a terminal kova runs in), the
-// oldest window of that process first.
-HSWITCH gnome_own_handle(void* state, HWND hwnd, PID pid)
-{
-    auto* session = static_cast<GnomeSession*>(state);
-    if (!gnome_entries_read(session))
-        return 0;
-    if (hwnd != NULLHANDLE)
-        return gnome_listed(session, hwnd) ? hwnd : 0;
-    return entry_of_process_or_ancestor(session->entries, session->entry_count, pid);
+    return gnome_entries(static_cast<GnomeSession*>(state));
 }
 
 uint32_t gnome_switch(void* state, HSWITCH hswitch)
@@ -63,5 +37,6 @@ void* gnome_backend_open(sd_bus* bus, const char* shell, int64_t deadline_ms)
 }
 
 const DesktopBackend GNOME_BACKEND = {
-    nullptr, gnome_count, gnome_copy, gnome_own_handle, gnome_switch, gnome_close,
+    nullptr, entry_list_count_op<gnome_entries_of>, entry_list_copy_op<gnome_entries_of>,
+    entry_list_own_handle_op<gnome_entries_of>, gnome_switch, gnome_close,
 };

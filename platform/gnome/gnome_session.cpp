@@ -57,34 +57,33 @@ void gnome_session_close(GnomeSession* session)
 {
     free(session->windows);
     free(session->listed);
-    free(session->entries);
+    entry_list_release(&session->list);
     *session = {};
 }
 
-bool gnome_entries_read(GnomeSession* session)
+const EntryList* gnome_entries(GnomeSession* session)
 {
-    if (session->entries_read)
-        return true;
+    if (session->list.read)
+        return &session->list;
     sd_bus_message* reply = nullptr;
     bool read = call(session, session->shell, OBJECT_PATH, INTERFACE, "List", &reply) &&
         windows_read(session, reply);
     sd_bus_message_unref(reply);
     if (!read)
-        return false;
+        return nullptr;
     uint32_t count = session->window_count;
     session->listed = static_cast<uint32_t*>(calloc(size_t(count) + 1, sizeof(uint32_t)));
-    session->entries = static_cast<SWENTRY*>(calloc(size_t(count) + 1, sizeof(SWENTRY)));
-    if (!session->listed || !session->entries)
-        return false;
-    session->entry_count =
-        gnome_list_build(session->windows, count, session->listed, session->entries);
-    session->entries_read = true;
-    return true;
+    if (!session->listed || !entry_list_make(&session->list, count))
+        return nullptr;
+    session->list.count =
+        gnome_list_build(session->windows, count, session->listed, session->list.entries);
+    session->list.read = true;
+    return &session->list;
 }
 
 const GnomeWindow* gnome_listed(GnomeSession* session, uint32_t handle)
 {
-    if (!gnome_entries_read(session) || handle == 0 || handle > session->entry_count)
+    if (!gnome_entries(session) || handle == 0 || handle > session->list.count)
         return nullptr;
     return &session->windows[session->listed[handle - 1]];
 }

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "platform/gnome/gnome_window_list.h"
-
 #include "platform/dbus/session_bus.h"
+#include "platform/entries/entry_list.h"
+#include "platform/gnome/gnome_window_list.h"
 
 struct GnomeSession {
     sd_bus* bus;                 // the request's, not the session's own
@@ -18,9 +18,7 @@ struct GnomeSession {
     GnomeWindow* windows;
     uint32_t window_count;
     uint32_t* listed;
-    SWENTRY* entries;
-    uint32_t entry_count;
-    bool entries_read;
+    EntryList list;
 };
 
 // The shell on the request's session bus, where shell owns
@@ -30,11 +28,11 @@ void gnome_session_open(GnomeSession* session, sd_bus* bus, const char* shell,
                         int64_t deadline_ms);
 void gnome_session_close(GnomeSession* session);
 
-// Reads the Window List into session->entries once through the
-// extension's List. false when the extension's object does not answer
-// (it is not installed or not enabled, or the shell does not answer by the
-// session's deadline).
-bool gnome_entries_read(GnomeSession* session);
+// Reads the Window List into session->list once through the extension's
+// List. nullptr when the extension's object does not answer (it is not
+// installed or not enabled, or the shell does not answer by the session's
+// deadline); a later call tries again.
+const EntryList* gnome_entries(GnomeSession* session);
 
 // The window of a Window List handle, or nullptr when the list does not
 // hold it (or cannot be read).

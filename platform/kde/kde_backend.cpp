@@ -2,10 +2,8 @@
 #include "platform/kde/kde_backend.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/kde/kde_session.h"
-#include "platform/linux/entry_of_process.h"
 
 namespace {
 
@@ -16,33 +14,9 @@ void kde_close(void* state)
     free(session);
 }
 
-uint32_t kde_count(void* state)
+const EntryList* kde_entries_of(void* state)
 {
-    auto* session = static_cast<KdeSession*>(state);
-    return kde_entries_read(session) ? session->entry_count : 0;
-}
-
-uint32_t kde_copy(void* state, SWENTRY* entries, uint32_t room)
-{
-    auto* session = static_cast<KdeSession*>(state);
-    if (!kde_entries_read(session))
-        return 0;
-    uint32_t count = session->entry_count < room ? session->entry_count : room;
-    memcpy(entries, session->entries, size_t(count) * sizeof(SWENTRY));
-    return count;
-}
-
-// A window handle is one of this request's list; else the window of pid
-// or of its nearest ancestor that has one (a terminal kova runs in), the
-// oldest window of that process first.
-HSWITCH kde_own_handle(void* state, HWND hwnd, PID pid)
-{
-    auto* session = static_cast<KdeSession*>(state);
-    if (!kde_entries_read(session))
-        return 0;
-    if (hwnd != NULLHANDLE)
-        return kde_listed(session, hwnd) ? hwnd : 0;
-    return entry_of_process_or_ancestor(session->entries, session->entry_count, pid);
+    return kde_entries(static_cast<KdeSession*>(state));
 }
 
 uint32_t kde_switch(void* state, HSWITCH hswitch)
@@ -63,5 +37,6 @@ void* kde_backend_open(WaylandConnection* connection, int64_t deadline_ms)
 }
 
 const DesktopBackend KDE_BACKEND = {
-    nullptr, kde_count, kde_copy, kde_own_handle, kde_switch, kde_close,
+    nullptr, entry_list_count_op<kde_entries_of>, entry_list_copy_op<kde_entries_of>,
+    entry_list_own_handle_op<kde_entries_of>, kde_switch, kde_close,
 };

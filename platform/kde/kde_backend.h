@@ -9,6 +9,6 @@ struct WaylandConnection;
 // The backend's state on the request's Wayland connection, or nullptr when
 // the compositor does not offer this program the protocol; the connection
 // is closed after the backend's close. KDE_BACKEND's open is nullptr: the
-// Wayland backend (platform/wayland/wayland_backend.h) opens it so.
+// Wayland module (platform/modules/wayland_module.cpp) opens it so.
 void* kde_backend_open(WaylandConnection* connection, int64_t deadline_ms);
 extern const DesktopBackend KDE_BACKEND;

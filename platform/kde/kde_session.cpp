@@ -11,7 +11,6 @@
 #include "plasma-window-management-client-protocol.h"
 #include "platform/posix/monotonic_clock.h"
 #include "platform/text/title_decode.h"
-#include "platform/wayland/record_append.h"
 #include "platform/wayland/wayland_registry.h"
 #include "platform/wayland/wayland_wait.h"
 
@@ -127,10 +126,9 @@ void announced(KdeSession* session, uint32_t id, const char* uuid)
     KdeWindow* window = nullptr;
     size_t uuid_length = uuid ? strlen(uuid) : 0;
     if (uuid_length < KDE_UUID_ROOM)
-        window = record_append(&session->announced, &session->announced_count,
-                               &session->announced_room);
+        window = announced_append(&session->windows);
     if (!window) {
-        session->out_of_memory = true;
+        session->windows.out_of_memory = true;
         return;
     }
     window->internal_id = id;
@@ -181,14 +179,12 @@ const org_kde_plasma_window_management_listener MANAGEMENT_LISTENER = {
 #endif
 };
 
-bool all_initial(const void* subject)
+bool settled(const KdeWindow& window)
 {
-    const auto* session = static_cast<const KdeSession*>(subject);
-    for (uint32_t i = 0; i < session->announced_count; i++)
-        if (!session->announced[i]->initial && !session->announced[i]->unmapped)
-            return false;
-    return true;
+    return window.initial || window.unmapped;
 }
+
+const AnnouncedKind<KdeWindow> KDE_WINDOWS = {settled, kde_list_build};
 
 bool active_or_unmapped(const void* subject)
 {
@@ -205,8 +201,8 @@ bool kde_session_open(KdeSession* session, WaylandConnection* connection,
     const WaylandOffers& offers = connection->offers;
     if (offers.plasma_management_version == 0)
         return false;
-    session->display = connection->display;
-    session->deadline_ms = deadline_ms;
+    session->windows.display = connection->display;
+    session->windows.deadline_ms = deadline_ms;
     session->management_version = offers.plasma_management_version < MANAGEMENT_VERSION
         ? offers.plasma_management_version : MANAGEMENT_VERSION;
     // The management announces every window on its bind; the entries'
@@ -228,51 +224,23 @@ void kde_session_close(KdeSession* session)
 {
     // KWin drops every object of a connection as it closes, so the proxies
     // are only released here, with no destroy request sent for each.
-    for (uint32_t i = 0; i < session->announced_count; i++) {
-        if (session->announced[i]->window)
-            wl_proxy_destroy(reinterpret_cast<wl_proxy*>(session->announced[i]->window));
-        free(session->announced[i]);
-    }
+    announced_list_release(&session->windows, &KdeWindow::window);
     if (session->management)
         wl_proxy_destroy(reinterpret_cast<wl_proxy*>(session->management));
-    free(session->announced);
-    free(session->listed);
-    free(session->entries);
     *session = {};
 }
 
-bool kde_entries_read(KdeSession* session)
+// The bind's announcements, each answered at once with a request for the
+// window; KWin sends a window's details as it is asked, ending with
+// initial_state, so a second round trip usually holds them all.
+const EntryList* kde_entries(KdeSession* session)
 {
-    if (session->entries_read)
-        return true;
-    // The bind's announcements, each answered at once with a request for
-    // the window; KWin sends a window's details as it is asked, ending
-    // with initial_state, so a second round trip usually holds them all.
-    if (!wayland_round_trip(session->display, session->deadline_ms) ||
-        !wayland_dispatch_until(session->display, session->deadline_ms, all_initial, session) ||
-        session->out_of_memory)
-        return false;
-    uint32_t count = session->announced_count;
-    auto* listed =
-        static_cast<KdeWindow**>(calloc(size_t(count) + 1, sizeof(KdeWindow*)));
-    auto* entries = static_cast<SWENTRY*>(calloc(size_t(count) + 1, sizeof(SWENTRY)));
-    if (!listed || !entries) {
-        free(entries);
-        free(listed);
-        return false;
-    }
-    session->listed = listed;
-    session->entries = entries;
-    session->entry_count = kde_list_build(session->announced, count, listed, entries);
-    session->entries_read = true;
-    return true;
+    return announced_list_read(&session->windows, KDE_WINDOWS);
 }
 
 KdeWindow* kde_listed(KdeSession* session, uint32_t handle)
 {
-    if (!kde_entries_read(session) || handle == 0 || handle > session->entry_count)
-        return nullptr;
-    return session->listed[handle - 1];
+    return kde_entries(session) ? announced_listed(&session->windows, handle) : nullptr;
 }
 
 uint32_t kde_switch_to(KdeSession* session, uint32_t handle)
@@ -283,15 +251,16 @@ uint32_t kde_switch_to(KdeSession* session, uint32_t handle)
     if (window->states & KDE_STATE_ACTIVE)
         return 0;
     int64_t deadline_ms = monotonic_ms() + SWITCH_WAIT_MS;
-    if (deadline_ms > session->deadline_ms)
-        deadline_ms = session->deadline_ms;
+    if (deadline_ms > session->windows.deadline_ms)
+        deadline_ms = session->windows.deadline_ms;
     // Active and not minimized: KWin switches to the window's desktop and
     // shows it, as its task bar does.
     org_kde_plasma_window_set_state(window->window,
                                     ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE |
                                         ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_MINIMIZED,
                                     ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE);
-    bool active = wayland_dispatch_until(session->display, deadline_ms, active_or_unmapped, window) &&
+    bool active = wayland_dispatch_until(session->windows.display, deadline_ms,
+                                         active_or_unmapped, window) &&
         !window->unmapped;
     return active ? 0 : 1;
 }

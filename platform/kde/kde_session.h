@@ -7,30 +7,16 @@
 #include <cstdint>
 
 #include "platform/kde/kde_window_list.h"
+#include "platform/wayland/announced_list.h"
 
-struct wl_display;
 struct org_kde_plasma_window_management;
 struct WaylandConnection;
 
 struct KdeSession {
-    wl_display* display;  // the request's connection's, not the session's own
     org_kde_plasma_window_management* management;
     uint32_t management_version;  // as bound
-    int64_t deadline_ms;
-
-    // Every window the management announced, in its order (the switch's
-    // wait may hear more); each record is allocated on its own, so that a
-    // window's listener keeps its record while this grows.
-    KdeWindow** announced;
-    uint32_t announced_count;
-    uint32_t announced_room;
-    bool out_of_memory;  // a window was announced unrecorded
-
-    // The Window List, built once: listed[handle - 1] is each entry's window.
-    KdeWindow** listed;
-    SWENTRY* entries;
-    uint32_t entry_count;
-    bool entries_read;
+    // Every window the management announced, and the Window List of them.
+    AnnouncedList<KdeWindow> windows;
 };
 
 // Binds the org_kde_plasma_window_management that the connection's
@@ -41,9 +27,9 @@ bool kde_session_open(KdeSession* session, WaylandConnection* connection,
                       int64_t deadline_ms);
 void kde_session_close(KdeSession* session);
 
-// Reads the Window List into session->entries once. false when KWin did
+// Reads the Window List once (announced_list_read): nullptr when KWin did
 // not answer by the session's deadline, or a window could not be recorded.
-bool kde_entries_read(KdeSession* session);
+const EntryList* kde_entries(KdeSession* session);
 
 // The window of a Window List handle, or nullptr when the list does not
 // hold it (or cannot be read).

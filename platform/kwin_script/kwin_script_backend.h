@@ -11,6 +11,6 @@ typedef struct sd_bus sd_bus;
 // The route's state on the request's session bus, where kwin owns
 // org.kde.KWin; nullptr when out of memory. The bus is closed after the
 // backend's close. KWIN_SCRIPT_BACKEND's open is nullptr: the session bus
-// backend (platform/dbus/session_bus_backend.h) opens it so.
+// module (platform/modules/session_bus_module.cpp) opens it so.
 void* kwin_script_backend_open(sd_bus* bus, const char* kwin, int64_t deadline_ms);
 extern const DesktopBackend KWIN_SCRIPT_BACKEND;

@@ -73,15 +73,14 @@ bool list_read(KwinScriptSession* session, sd_bus_message* call)
     if (read) {
         session->windows = static_cast<KwinScriptWindow*>(
             calloc(size_t(title_count) + 1, sizeof(KwinScriptWindow)));
-        session->entries =
-            static_cast<SWENTRY*>(calloc(size_t(title_count) + 1, sizeof(SWENTRY)));
-        read = session->windows && session->entries;
+        read = session->windows && entry_list_make(&session->list, title_count);
     }
     for (uint32_t i = 0; read && i < title_count; i++)
         read = kwin_window_parse(records[i], titles[i], &session->windows[i]);
-    if (read)
-        session->entry_count =
-            kwin_list_build(session->windows, title_count, session->entries);
+    if (read) {
+        session->list.count = kwin_list_build(session->windows, title_count, session->list.entries);
+        session->list.read = true;
+    }
     free(titles);
     free(records);
     return read;
@@ -196,7 +195,7 @@ void kwin_script_session_close(KwinScriptSession* session)
     sd_bus_slot_unref(session->object);
     kwin_script_file_remove(&session->file);
     free(session->windows);
-    free(session->entries);
+    entry_list_release(&session->list);
     *session = {};
 }
 
@@ -231,7 +230,7 @@ bool kwin_script_entries_read(KwinScriptSession* session)
 
 uint32_t kwin_script_switch_to(KwinScriptSession* session, uint32_t handle)
 {
-    if (!kwin_script_entries_read(session) || handle == 0 || handle > session->entry_count ||
+    if (!kwin_script_entries_read(session) || handle == 0 || handle > session->list.count ||
         !session->list_call)
         return 1;
     const KwinScriptWindow& window = session->windows[handle - 1];

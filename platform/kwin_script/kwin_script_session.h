@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/dbus/session_bus.h"
+#include "platform/entries/entry_list.h"
 #include "platform/kwin_script/kwin_script_file.h"
 #include "platform/kwin_script/kwin_script_list.h"
 
@@ -31,8 +32,7 @@ struct KwinScriptSession {
     bool activated;            // the script said it is active
 
     KwinScriptWindow* windows;
-    SWENTRY* entries;
-    uint32_t entry_count;
+    EntryList list;
 };
 
 // The route on the request's session bus, whose org.kde.KWin kwin owns,
@@ -45,8 +45,8 @@ void kwin_script_session_open(KwinScriptSession* session, sd_bus* bus,
 // read it.
 void kwin_script_session_close(KwinScriptSession* session);
 
-// Loads the script once, and waits for its List: the entries then hold the
-// Window List. false when KWin did not load or run it, or did not answer
+// Loads the script once, and waits for its List: session->list then holds
+// the Window List. false when KWin did not load or run it, or did not answer
 // by the deadline.
 bool kwin_script_entries_read(KwinScriptSession* session);
 

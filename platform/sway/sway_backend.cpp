@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/linux/parent_process.h"
 #include "platform/sway/sway_session.h"
 #include "platform/sway/sway_switch.h"
 
@@ -27,12 +26,6 @@ void sway_close(void* state)
     free(session);
 }
 
-uint32_t sway_count(void* state)
-{
-    auto* session = static_cast<SwaySession*>(state);
-    return sway_session_views_read(session) ? session->view_count : 0;
-}
-
 SWENTRY entry_of(const SwayView& view)
 {
     SWENTRY entry{};
@@ -48,33 +41,20 @@ SWENTRY entry_of(const SwayView& view)
     return entry;
 }
 
-uint32_t sway_copy(void* state, SWENTRY* entries, uint32_t room)
+// The entries of the tree's one read.
+const EntryList* sway_entries(void* state)
 {
     auto* session = static_cast<SwaySession*>(state);
-    if (!sway_session_views_read(session))
-        return 0;
-    uint32_t count = session->view_count < room ? session->view_count : room;
-    for (uint32_t i = 0; i < count; i++)
-        entries[i] = entry_of(session->views[i]);
-    return count;
-}
-
-// hwnd 0: the view of process pid or of its nearest ancestor, process 1
-// never counting.
-HSWITCH sway_own_handle(void* state, HWND hwnd, PID pid)
-{
-    auto* session = static_cast<SwaySession*>(state);
-    if (!sway_session_views_read(session))
-        return 0;
-    if (hwnd != NULLHANDLE)
-        return sway_session_find(session, hwnd) ? hwnd : 0;
-    uint32_t chain[ANCESTRY_MAX];
-    uint32_t length = process_ancestry(pid, chain, ANCESTRY_MAX);
-    for (uint32_t depth = 0; depth < length; depth++)
-        for (uint32_t i = 0; i < session->view_count; i++)
-            if (session->views[i].pid == chain[depth])
-                return session->views[i].id;
-    return 0;
+    if (session->list.read)
+        return &session->list;
+    if (!sway_session_views_read(session) ||
+        !entry_list_make(&session->list, session->view_count))
+        return nullptr;
+    for (uint32_t i = 0; i < session->view_count; i++)
+        session->list.entries[i] = entry_of(session->views[i]);
+    session->list.count = session->view_count;
+    session->list.read = true;
+    return &session->list;
 }
 
 uint32_t sway_switch(void* state, HSWITCH hswitch)
@@ -85,5 +65,6 @@ uint32_t sway_switch(void* state, HSWITCH hswitch)
 }  // namespace
 
 const DesktopBackend SWAY_BACKEND = {
-    sway_open, sway_count, sway_copy, sway_own_handle, sway_switch, sway_close,
+    sway_open, entry_list_count_op<sway_entries>, entry_list_copy_op<sway_entries>,
+    entry_list_own_handle_op<sway_entries>, sway_switch, sway_close,
 };

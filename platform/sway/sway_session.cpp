@@ -41,6 +41,7 @@ void sway_session_close(SwaySession* session)
         close(session->fd);
     free(session->reply.bytes);
     free(session->views);
+    entry_list_release(&session->list);
     memset(session, 0, sizeof *session);
     session->fd = -1;
 }

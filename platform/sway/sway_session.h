@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/entries/entry_list.h"
 #include "platform/sway/sway_ipc.h"
 #include "platform/sway/sway_json.h"
 
@@ -18,6 +19,7 @@ struct SwaySession {
     SwayTreeState tree;
     SwayView* views;  // in Window List order: con id ascending
     uint32_t view_count;
+    EntryList list;   // the views' entries, made once (the backend's)
 };
 
 // Opens sway's IPC when this is a sway session: WAYLAND_DISPLAY is set and

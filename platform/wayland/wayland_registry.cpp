@@ -6,8 +6,8 @@
 #include <wayland-client.h>
 
 #include "plasma-window-management-client-protocol.h"
+#include "platform/wayland/wayland_connect.h"
 #include "platform/wayland/wayland_wait.h"
-#include "platform/wlr/wlr_connect.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 namespace {
@@ -46,7 +46,7 @@ const wl_registry_listener REGISTRY_LISTENER = {
 bool wayland_connection_open(WaylandConnection* connection, int64_t deadline_ms)
 {
     *connection = {};
-    int fd = wlr_connect(deadline_ms);
+    int fd = wayland_connect(deadline_ms);
     if (fd < 0)
         return false;
     connection->display = wl_display_connect_to_fd(fd);  // closes fd on failure

@@ -2,7 +2,6 @@
 #include "platform/wlr/wlr_backend.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/wlr/wlr_session.h"
 #include "platform/wlr/wlr_switch.h"
@@ -17,20 +16,9 @@ void wlr_close(void* state)
     free(session);
 }
 
-uint32_t wlr_count(void* state)
+const EntryList* wlr_entries_of(void* state)
 {
-    auto* session = static_cast<WlrSession*>(state);
-    return wlr_entries_read(session) ? session->entry_count : 0;
-}
-
-uint32_t wlr_copy(void* state, SWENTRY* entries, uint32_t room)
-{
-    auto* session = static_cast<WlrSession*>(state);
-    if (!wlr_entries_read(session))
-        return 0;
-    uint32_t count = session->entry_count < room ? session->entry_count : room;
-    memcpy(entries, session->entries, size_t(count) * sizeof(SWENTRY));
-    return count;
+    return wlr_entries(static_cast<WlrSession*>(state));
 }
 
 // The protocol names no process, so kova's own window cannot be found by
@@ -61,5 +49,6 @@ void* wlr_backend_open(WaylandConnection* connection, int64_t deadline_ms)
 }
 
 const DesktopBackend WLR_BACKEND = {
-    nullptr, wlr_count, wlr_copy, wlr_own_handle, wlr_switch, wlr_close,
+    nullptr, entry_list_count_op<wlr_entries_of>, entry_list_copy_op<wlr_entries_of>,
+    wlr_own_handle, wlr_switch, wlr_close,
 };

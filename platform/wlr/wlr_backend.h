@@ -9,6 +9,6 @@ struct WaylandConnection;
 // The backend's state on the request's Wayland connection, or nullptr when
 // the compositor does not offer this program the protocol; the connection
 // is closed after the backend's close. WLR_BACKEND's open is nullptr: the
-// Wayland backend (platform/wayland/wayland_backend.h) opens it so.
+// Wayland module (platform/modules/wayland_module.cpp) opens it so.
 void* wlr_backend_open(WaylandConnection* connection, int64_t deadline_ms);
 extern const DesktopBackend WLR_BACKEND;

@@ -27,8 +27,8 @@ bool wlr_session_open(WlrSession* session, WaylandConnection* connection,
     const WaylandOffers& offers = connection->offers;
     if (offers.toplevel_manager_version == 0)
         return false;
-    session->display = connection->display;
-    session->deadline_ms = deadline_ms;
+    session->toplevels.display = connection->display;
+    session->toplevels.deadline_ms = deadline_ms;
     uint32_t version = offers.toplevel_manager_version < MANAGER_VERSION
         ? offers.toplevel_manager_version : MANAGER_VERSION;
     // The manager announces every toplevel on its bind; the entries'
@@ -53,16 +53,10 @@ void wlr_session_close(WlrSession* session)
     // The compositor drops every object of a connection as it closes, so
     // the proxies are only released here, with no request sent for each: a
     // thousand handle destroys would cost more than the listing.
-    for (uint32_t i = 0; i < session->announced_count; i++) {
-        wl_proxy_destroy(reinterpret_cast<wl_proxy*>(session->announced[i]->handle));
-        free(session->announced[i]);
-    }
+    announced_list_release(&session->toplevels, &WlrToplevel::handle);
     if (session->manager)
         wl_proxy_destroy(reinterpret_cast<wl_proxy*>(session->manager));
     if (session->seat)
         wl_seat_destroy(session->seat);
-    free(session->announced);
-    free(session->listed);
-    free(session->entries);
     *session = {};
 }

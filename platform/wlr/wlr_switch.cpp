@@ -32,16 +32,17 @@ uint32_t wlr_switch_to(WlrSession* session, HSWITCH hswitch)
     if (!session->seat)
         return 1;
     int64_t deadline_ms = monotonic_ms() + SWITCH_WAIT_MS;
-    if (deadline_ms > session->deadline_ms)
-        deadline_ms = session->deadline_ms;
+    if (deadline_ms > session->toplevels.deadline_ms)
+        deadline_ms = session->toplevels.deadline_ms;
     if (toplevel->states & WLR_STATE_MINIMIZED)
         zwlr_foreign_toplevel_handle_v1_unset_minimized(toplevel->handle);
     zwlr_foreign_toplevel_handle_v1_activate(toplevel->handle, session->seat);
     // Round trip 4 of a switch: a compositor that acts on the request as
     // it reads it (wlroots' do) has sent the new state before the answer;
     // one that takes longer is waited for until the deadline.
-    bool activated = wayland_round_trip(session->display, deadline_ms) &&
-        wayland_dispatch_until(session->display, deadline_ms, activated_or_closed, toplevel) &&
+    wl_display* display = session->toplevels.display;
+    bool activated = wayland_round_trip(display, deadline_ms) &&
+        wayland_dispatch_until(display, deadline_ms, activated_or_closed, toplevel) &&
         !toplevel->closed;
     return activated ? 0 : 1;
 }

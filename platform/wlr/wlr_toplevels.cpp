@@ -8,8 +8,6 @@
 #include <wayland-client.h>
 
 #include "platform/text/title_decode.h"
-#include "platform/wayland/record_append.h"
-#include "platform/wayland/wayland_wait.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 static_assert(WLR_STATE_MAXIMIZED == 1u << ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_MAXIMIZED);
@@ -77,12 +75,9 @@ void manager_toplevel(void* data, zwlr_foreign_toplevel_manager_v1*,
                       zwlr_foreign_toplevel_handle_v1* handle)
 {
     auto* session = static_cast<WlrSession*>(data);
-    WlrToplevel* toplevel = record_append(&session->announced,
-                                          &session->announced_count,
-                                          &session->announced_room);
+    WlrToplevel* toplevel = announced_append(&session->toplevels);
     if (!toplevel) {
         zwlr_foreign_toplevel_handle_v1_destroy(handle);
-        session->out_of_memory = true;
         return;
     }
     toplevel->handle = handle;
@@ -98,14 +93,12 @@ const zwlr_foreign_toplevel_manager_v1_listener MANAGER_LISTENER = {
     .finished = manager_finished,
 };
 
-bool all_done(const void* subject)
+bool settled(const WlrToplevel& toplevel)
 {
-    const auto* session = static_cast<const WlrSession*>(subject);
-    for (uint32_t i = 0; i < session->announced_count; i++)
-        if (!session->announced[i]->done && !session->announced[i]->closed)
-            return false;
-    return true;
+    return toplevel.done || toplevel.closed;
 }
+
+const AnnouncedKind<WlrToplevel> WLR_TOPLEVELS = {settled, wlr_list_build};
 
 }  // namespace
 
@@ -115,37 +108,15 @@ void wlr_toplevels_listen(WlrSession* session)
                                                   session);
 }
 
-bool wlr_entries_read(WlrSession* session)
+// Round trip 3 of a request: the manager sends every toplevel with its
+// details as it is bound. A window that maps meanwhile may owe its done
+// (wlroots sends that when idle), so each handle's done is waited for.
+const EntryList* wlr_entries(WlrSession* session)
 {
-    if (session->entries_read)
-        return true;
-    // Round trip 3 of a request: the manager sends every toplevel with its
-    // details as it is bound. A window that maps meanwhile may owe its done
-    // (wlroots sends that when idle), so each handle's done is waited for.
-    if (!wayland_round_trip(session->display, session->deadline_ms) ||
-        !wayland_dispatch_until(session->display, session->deadline_ms, all_done, session) ||
-        session->out_of_memory)
-        return false;
-    uint32_t count = session->announced_count;
-    auto* listed =
-        static_cast<WlrToplevel**>(calloc(size_t(count) + 1, sizeof(WlrToplevel*)));
-    auto* entries = static_cast<SWENTRY*>(calloc(size_t(count) + 1, sizeof(SWENTRY)));
-    if (!listed || !entries) {
-        free(entries);
-        free(listed);
-        return false;
-    }
-    session->listed = listed;
-    session->entries = entries;
-    session->entry_count =
-        wlr_list_build(session->announced, count, session->listed, session->entries);
-    session->entries_read = true;
-    return true;
+    return announced_list_read(&session->toplevels, WLR_TOPLEVELS);
 }
 
 WlrToplevel* wlr_listed(WlrSession* session, uint32_t handle)
 {
-    if (!wlr_entries_read(session) || handle == 0 || handle > session->entry_count)
-        return nullptr;
-    return session->listed[handle - 1];
+    return wlr_entries(session) ? announced_listed(&session->toplevels, handle) : nullptr;
 }

@@ -8,11 +8,10 @@
 // gets a record in session->announced, which its handle's events fill.
 void wlr_toplevels_listen(WlrSession* session);
 
-// Reads the Window List into session->entries once: one round trip after
-// the manager's bind, then the details still owed. false when the
-// compositor did not answer by the session's deadline, or a toplevel could
-// not be recorded.
-bool wlr_entries_read(WlrSession* session);
+// Reads the Window List once (announced_list_read): nullptr when the
+// compositor did not answer by the session's deadline, or a toplevel
+// could not be recorded.
+const EntryList* wlr_entries(WlrSession* session);
 
 // The toplevel of a Window List handle, or nullptr when the list does not
 // hold it (or cannot be read).

@@ -2,7 +2,6 @@
 #include "platform/x11/x11_backend.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/x11/x11_entries.h"
 #include "platform/x11/x11_own_window.h"
@@ -29,22 +28,14 @@ void x11_close(void* state)
     free(session);
 }
 
-uint32_t x11_count(void* state)
+const EntryList* x11_entries(void* state)
 {
     auto* session = static_cast<X11Session*>(state);
-    return x11_entries_read(session) ? session->entry_count : 0;
+    return x11_entries_read(session) ? &session->list : nullptr;
 }
 
-uint32_t x11_copy(void* state, SWENTRY* entries, uint32_t room)
-{
-    auto* session = static_cast<X11Session*>(state);
-    if (!x11_entries_read(session))
-        return 0;
-    uint32_t count = session->entry_count < room ? session->entry_count : room;
-    memcpy(entries, session->entries, size_t(count) * sizeof(SWENTRY));
-    return count;
-}
-
+// The own window is found among the window set, by WINDOWID and
+// _NET_WM_PID, which the entries do not hold.
 HSWITCH x11_own_handle(void* state, HWND hwnd, PID pid)
 {
     auto* session = static_cast<X11Session*>(state);
@@ -64,5 +55,6 @@ uint32_t x11_switch(void* state, HSWITCH hswitch)
 }  // namespace
 
 const DesktopBackend X11_BACKEND = {
-    x11_open, x11_count, x11_copy, x11_own_handle, x11_switch, x11_close,
+    x11_open, entry_list_count_op<x11_entries>, entry_list_copy_op<x11_entries>,
+    x11_own_handle, x11_switch, x11_close,
 };

@@ -129,7 +129,7 @@ WindowCookies* ask_all(X11Session* session)
 
 bool x11_entries_read(X11Session* session)
 {
-    if (session->entries_read)
+    if (session->list.read)
         return true;
     if (!x11_window_set_read(session))
         return false;
@@ -145,8 +145,8 @@ bool x11_entries_read(X11Session* session)
     auto* waiting =
         static_cast<WindowReplies*>(calloc(size_t(count) + 1, sizeof(WindowReplies)));
     auto* state = static_cast<uint8_t*>(calloc(size_t(count) + 1, 1));
-    session->entries = static_cast<SWENTRY*>(calloc(size_t(count) + 1, sizeof(SWENTRY)));
-    if (!cookies || !waiting || !state || !session->entries) {
+    bool made = entry_list_make(&session->list, count);
+    if (!cookies || !waiting || !state || !made) {
         free(state);
         free(waiting);
         free(cookies);
@@ -164,7 +164,7 @@ bool x11_entries_read(X11Session* session)
             state[i] = GONE;
         } else if (has_net_wm_name(session, replies.net_wm_name)) {
             state[i] = NAMED;
-            session->entries[i] =
+            session->list.entries[i] =
                 entry_of(session, session->windows[i], &replies, nullptr);
         } else {
             state[i] = WAITING;
@@ -187,7 +187,7 @@ bool x11_entries_read(X11Session* session)
                 x11_property_reply(session, cookies[i].wm_name);
             if (wm_name) {
                 state[i] = NAMED;
-                session->entries[i] =
+                session->list.entries[i] =
                     entry_of(session, session->windows[i], &waiting[i], wm_name);
             }
             free(wm_name);
@@ -197,14 +197,14 @@ bool x11_entries_read(X11Session* session)
         }
         if (state[i] != NAMED)
             continue;
-        if (session->list_kind == LIST_BARE && session->entries[i].swctl.szSwtitle[0] == '\0')
+        if (session->list_kind == LIST_BARE && session->list.entries[i].swctl.szSwtitle[0] == '\0')
             continue;
-        session->entries[filled++] = session->entries[i];
+        session->list.entries[filled++] = session->list.entries[i];
     }
     free(state);
     free(waiting);
     free(cookies);
-    session->entry_count = filled;
-    session->entries_read = true;
+    session->list.count = filled;
+    session->list.read = true;
     return true;
 }

@@ -114,7 +114,7 @@ bool x11_session_open(X11Session* session, int64_t deadline_ms)
 
 void x11_session_close(X11Session* session)
 {
-    free(session->entries);
+    entry_list_release(&session->list);
     free(session->windows);
     bool broken = xcb_connection_has_error(session->connection) != 0;
     // The server drops our window and event selections with the connection.

@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
+#include "platform/entries/entry_list.h"
 #include "platform/posix/sigpipe_hold.h"
 #include "platform/switch_list.h"
 #include "platform/x11/x11_watchdog.h"
@@ -53,9 +54,7 @@ struct X11Session {
     xcb_window_t wm_check;       // _NET_SUPPORTING_WM_CHECK, until confirmed
     xcb_get_property_cookie_t wm_check_cookie;
 
-    SWENTRY* entries;  // the Window List, decoded once
-    uint32_t entry_count;
-    bool entries_read;
+    EntryList list;  // the Window List, decoded once
 };
 
 constexpr uint32_t ALL_DESKTOPS = 0xFFFFFFFF;

@@ -1,13 +1,17 @@
-// The session bus backend's operations: the connection and the desktop
-// that owns its name there, then every call handed to that desktop's
+// libkova-session-bus.so, with libsystemd, loaded only when a Wayland
+// session names a session bus (desktop_backend_choice.cpp): one
+// connection to the bus that DBUS_SESSION_BUS_ADDRESS names, whose name
+// owners tell which desktop serves the request: KWin (org.kde.KWin)
+// through a KWin script of kova's own, else GNOME Shell (org.gnome.Shell)
+// through kova's extension. Every call is then handed to that desktop's
 // backend.
-#include "platform/dbus/session_bus_backend.h"
-
 #include <cstdlib>
 
 #include "platform/dbus/session_bus.h"
+#include "platform/desktop_backend_module.h"
 #include "platform/gnome/gnome_backend.h"
 #include "platform/kwin_script/kwin_script_backend.h"
+#include "platform/modules/served_backend.h"
 
 namespace {
 
@@ -18,14 +22,8 @@ const char* const DESKTOP_NAMES[] = {"org.kde.KWin", "org.gnome.Shell"};
 struct BusRequest {
     sd_bus* bus;
     int64_t deadline_ms;
-    const DesktopBackend* served;  // KWIN_SCRIPT_BACKEND or GNOME_BACKEND
-    void* state;                   // its state
+    ServedBackend served;  // KWIN_SCRIPT_BACKEND or GNOME_BACKEND
 };
-
-BusRequest* of(void* state)
-{
-    return static_cast<BusRequest*>(state);
-}
 
 void* bus_open(int64_t deadline_ms)
 {
@@ -41,52 +39,38 @@ void* bus_open(int64_t deadline_ms)
                                             sizeof DESKTOP_NAMES / sizeof DESKTOP_NAMES[0],
                                             owner);
         if (owned == KWIN) {
-            request->served = &KWIN_SCRIPT_BACKEND;
-            request->state = kwin_script_backend_open(bus, owner, deadline_ms);
+            request->served.backend = &KWIN_SCRIPT_BACKEND;
+            request->served.state = kwin_script_backend_open(bus, owner, deadline_ms);
         } else if (owned == GNOME_SHELL) {
-            request->served = &GNOME_BACKEND;
-            request->state = gnome_backend_open(bus, owner, deadline_ms);
+            request->served.backend = &GNOME_BACKEND;
+            request->served.state = gnome_backend_open(bus, owner, deadline_ms);
         }
     }
-    if (request && request->state)
+    if (request && request->served.state)
         return request;
     session_bus_close(bus, deadline_ms);
     free(request);
     return nullptr;
 }
 
-uint32_t bus_count(void* state)
-{
-    return of(state)->served->count(of(state)->state);
-}
-
-uint32_t bus_copy(void* state, SWENTRY* entries, uint32_t room)
-{
-    return of(state)->served->copy(of(state)->state, entries, room);
-}
-
-HSWITCH bus_own_handle(void* state, HWND hwnd, PID pid)
-{
-    return of(state)->served->own_handle(of(state)->state, hwnd, pid);
-}
-
-uint32_t bus_switch(void* state, HSWITCH hswitch)
-{
-    return of(state)->served->switch_to(of(state)->state, hswitch);
-}
-
 // The backend's close queues what it still owes (the KWin script's held
 // call's answer); closing the bus sends it.
 void bus_close(void* state)
 {
-    BusRequest* request = of(state);
-    request->served->close(request->state);
+    auto* request = static_cast<BusRequest*>(state);
+    request->served.backend->close(request->served.state);
     session_bus_close(request->bus, request->deadline_ms);
     free(request);
 }
 
+const DesktopBackend SESSION_BUS_BACKEND = {
+    bus_open, served_count_op<BusRequest>, served_copy_op<BusRequest>,
+    served_own_handle_op<BusRequest>, served_switch_op<BusRequest>, bus_close,
+};
+
 }  // namespace
 
-const DesktopBackend SESSION_BUS_BACKEND = {
-    bus_open, bus_count, bus_copy, bus_own_handle, bus_switch, bus_close,
-};
+const DesktopBackend* kova_backend()
+{
+    return &SESSION_BUS_BACKEND;
+}

@@ -1,5 +1,5 @@
 // Connecting to the compositor's socket within the request's deadline.
-#include "platform/wlr/wlr_connect.h"
+#include "platform/wayland/wayland_connect.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,17 +12,17 @@
 
 #include "platform/posix/monotonic_clock.h"
 
-static_assert(sizeof(sockaddr_un::sun_path) == WLR_SOCKET_PATH_ROOM);
+static_assert(sizeof(sockaddr_un::sun_path) == WAYLAND_SOCKET_PATH_ROOM);
 
-bool wlr_socket_path(const char* wayland_display, const char* runtime_dir,
-                     char (&path)[WLR_SOCKET_PATH_ROOM])
+bool wayland_socket_path(const char* wayland_display, const char* runtime_dir,
+                         char (&path)[WAYLAND_SOCKET_PATH_ROOM])
 {
     path[0] = '\0';
     if (!wayland_display || wayland_display[0] == '\0')
         return false;
     size_t name_length = strlen(wayland_display);
     if (wayland_display[0] == '/') {
-        if (name_length >= WLR_SOCKET_PATH_ROOM)
+        if (name_length >= WAYLAND_SOCKET_PATH_ROOM)
             return false;
         memcpy(path, wayland_display, name_length + 1);
         return true;
@@ -30,7 +30,7 @@ bool wlr_socket_path(const char* wayland_display, const char* runtime_dir,
     if (!runtime_dir || runtime_dir[0] == '\0')
         return false;
     size_t dir_length = strlen(runtime_dir);
-    if (dir_length + 1 + name_length >= WLR_SOCKET_PATH_ROOM)
+    if (dir_length + 1 + name_length >= WAYLAND_SOCKET_PATH_ROOM)
         return false;
     memcpy(path, runtime_dir, dir_length);
     path[dir_length] = '/';
@@ -38,11 +38,11 @@ bool wlr_socket_path(const char* wayland_display, const char* runtime_dir,
     return true;
 }
 
-int wlr_connect(int64_t deadline_ms)
+int wayland_connect(int64_t deadline_ms)
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (!wlr_socket_path(getenv("WAYLAND_DISPLAY"), getenv("XDG_RUNTIME_DIR"),
+    if (!wayland_socket_path(getenv("WAYLAND_DISPLAY"), getenv("XDG_RUNTIME_DIR"),
                          address.sun_path))
         return -1;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

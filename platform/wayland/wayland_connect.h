@@ -7,16 +7,16 @@
 #include <cstdint>
 
 // sizeof sockaddr_un::sun_path on Linux.
-constexpr uint32_t WLR_SOCKET_PATH_ROOM = 108;
+constexpr uint32_t WAYLAND_SOCKET_PATH_ROOM = 108;
 
 // The socket path that WAYLAND_DISPLAY names, as libwayland reads it: an
 // absolute path as it is, any other name in XDG_RUNTIME_DIR. false when
 // WAYLAND_DISPLAY is unset or empty, when a relative name has no
 // XDG_RUNTIME_DIR (unset or empty), or when the path does not fit.
 // Either variable may be nullptr.
-bool wlr_socket_path(const char* wayland_display, const char* runtime_dir,
-                     char (&path)[WLR_SOCKET_PATH_ROOM]);
+bool wayland_socket_path(const char* wayland_display, const char* runtime_dir,
+                         char (&path)[WAYLAND_SOCKET_PATH_ROOM]);
 
 // A connected socket to that path, or -1 when there is none or connect did
 // not succeed by deadline_ms (a compositor that stopped accepting).
-int wlr_connect(int64_t deadline_ms);
+int wayland_connect(int64_t deadline_ms);

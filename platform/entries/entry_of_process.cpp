@@ -1,6 +1,6 @@
 // The own window by process ancestry, for the backends whose desktops
 // name each window's process.
-#include "platform/linux/entry_of_process.h"
+#include "platform/entries/entry_of_process.h"
 
 #include "platform/linux/parent_process.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/wlr/wlr_connect.h"
+#include "platform/wayland/wayland_connect.h"
 
 namespace {
 
@@ -42,12 +42,12 @@ const PathCase PATH_CASES[] = {
     {"joined of 108 bytes", "wayland-100", LONG_DIR.c_str(), nullptr},
 };
 
-TEST(WlrSocketPath, FromTheVariables)
+TEST(WaylandSocketPath, FromTheVariables)
 {
     for (const PathCase& row : PATH_CASES) {
-        char path[WLR_SOCKET_PATH_ROOM];
+        char path[WAYLAND_SOCKET_PATH_ROOM];
         memset(path, 'Z', sizeof path);
-        bool found = wlr_socket_path(row.wayland_display, row.runtime_dir, path);
+        bool found = wayland_socket_path(row.wayland_display, row.runtime_dir, path);
         ASSERT_EQ(found, row.path != nullptr) << row.fault;
         EXPECT_STREQ(path, found ? row.path : "") << row.fault;
     }

@@ -90,7 +90,7 @@ protected:
 
     static void SetUpTestSuite()
     {
-        started = gnome_desktop_start(&desktop, {true, false}) &&
+        started = gnome_desktop_start(&desktop, {.overview = true}) &&
             desktop.kova_state == GNOME_EXTENSION_ENABLED && make_windows();
     }
 

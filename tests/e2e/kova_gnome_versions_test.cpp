@@ -2,9 +2,10 @@
 // installed lists the running shell's major version, so the shell enables
 // it; and on a shell newer than an extension's list (its metadata lists
 // only the release before), which the shell then refuses as out of date,
-// kova answers ERROR within its 3 s and never FOCUS. What the shell says
-// of the extension is read from outside: org.gnome.Shell.Extensions and
-// `gnome-extensions info`, as a user would ask it.
+// kova answers ERROR within its 3 s and never FOCUS, until the user turns
+// the shell's version check off. What the shell says of the extension is
+// read from outside: org.gnome.Shell.Extensions and `gnome-extensions
+// info`, as a user would ask it.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -116,7 +117,12 @@ TEST_F(GnomeExtensionRelease, InstalledVariantListsTheRunningShell)
     EXPECT_EQ(desktop.kova_state, GNOME_EXTENSION_ENABLED) << desktop.kova_error;
 }
 
-class GnomeShellNewerThanTheExtension : public testing::Test {
+// A shell newer than kova's extension: its metadata lists only the
+// release before the running one. With the windows Mail - Inbox and
+// Editor, the Editor focused by the tests' extension, which also says
+// which window has the focus (kova's List may not be there to ask).
+template <bool VERSION_CHECK_OFF>
+class NewerShell : public testing::Test {
 protected:
     static inline GnomeDesktop desktop{};
     static inline SessionProgram windows{};
@@ -125,7 +131,9 @@ protected:
 
     static void SetUpTestSuite()
     {
-        started = gnome_desktop_start(&desktop, {false, true}) && make_windows();
+        started = gnome_desktop_start(&desktop, {.kova_out_of_date = true,
+                                                 .version_check_off = VERSION_CHECK_OFF}) &&
+            make_windows();
     }
 
     static void TearDownTestSuite()
@@ -135,12 +143,15 @@ protected:
     }
 
     // gdbus, which asks the tests' extension, runs with this process's
-    // environment.
+    // environment, and so does kova.
     static bool make_windows()
     {
         for (const char* name : {"DISPLAY", "WINDOWID", "SWAYSOCK", "I3SOCK", "WAYLAND_SOCKET"})
             unsetenv(name);
+        setenv("XDG_RUNTIME_DIR", desktop.runtime_dir.c_str(), 1);
+        setenv("WAYLAND_DISPLAY", desktop.wayland_display.c_str(), 1);
         setenv("DBUS_SESSION_BUS_ADDRESS", desktop.bus_address.c_str(), 1);
+        setenv("HOME", desktop.directory.c_str(), 1);
         kova = gnome_desktop_file(desktop, KOVA_PATH);
         std::string test_wl = gnome_desktop_file(desktop, KOVA_TEST_WL_PATH);
         if (kova.empty() || test_wl.empty() ||
@@ -148,7 +159,6 @@ protected:
                                    gnome_session_variables(desktop)) ||
             !session_program_await(&windows, "ready", START_MS))
             return false;
-        // The tests' extension sees the windows, and focuses the Editor.
         for (int64_t deadline = now_ms() + WAIT_MS; now_ms() < deadline;)
             if (gnome_test_call("Focus", {"'Editor'"}) == "true" &&
                 gnome_test_call("FocusedTitle", {}) == "'Editor'")
@@ -157,17 +167,17 @@ protected:
     }
 };
 
+using GnomeShellNewerThanTheExtension = NewerShell<false>;
+using GnomeShellNewerWithTheVersionCheckOff = NewerShell<true>;
+
 TEST_F(GnomeShellNewerThanTheExtension, IsAnErrorWithin3sNeverFocus)
 {
     ASSERT_TRUE(started);
     EXPECT_EQ(desktop.kova_state, GNOME_EXTENSION_OUT_OF_DATE);
     std::string info = extension_info(desktop);
-    EXPECT_NE(info.find("OUT OF DATE"), std::string::npos) << info;
+    EXPECT_NE(info.find("State: OUT OF DATE"), std::string::npos) << info;
     for (const char* check : {"", "/r"}) {
-        std::vector<std::string> argv = {"env"};
-        for (const std::string& variable : gnome_session_variables(desktop))
-            argv.push_back(variable);
-        argv.insert(argv.end(), {kova, "mail*"});
+        std::vector<std::string> argv = {kova, "mail*"};
         if (*check)
             argv.push_back(check);
         ProgramRun run = run_as_session_user(argv, 10000);
@@ -175,6 +185,16 @@ TEST_F(GnomeShellNewerThanTheExtension, IsAnErrorWithin3sNeverFocus)
         EXPECT_LT(run.elapsed_ms, 3000) << check;
         EXPECT_EQ(gnome_test_call("FocusedTitle", {}), "'Editor'") << check;
     }
+}
+
+// What the README offers a user of such a shell who will not wait for a
+// kova that lists it: the shell then enables the extension, and kova works.
+TEST_F(GnomeShellNewerWithTheVersionCheckOff, EnablesTheExtension)
+{
+    ASSERT_TRUE(started);
+    EXPECT_EQ(desktop.kova_state, GNOME_EXTENSION_ENABLED) << desktop.kova_error;
+    EXPECT_EQ(run_as_session_user({kova, "mail*"}, 10000).exit_code, 0);
+    EXPECT_EQ(gnome_test_call("FocusedTitle", {}), "'Mail - Inbox'");
 }
 
 }  // namespace

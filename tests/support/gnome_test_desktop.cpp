@@ -44,10 +44,13 @@ const char BUS_CONFIG[] =
     "</busconfig>\n";
 
 // Both extensions on, two fixed workspaces, so that a window has another
-// one to be on.
-const char SETTINGS[] =
+// one to be on; the shell's own settings first, so that a line may be put
+// in after them.
+const char SHELL_SETTINGS[] =
     "[org/gnome/shell]\n"
-    "enabled-extensions=['kova@kova.invalid', 'kova-test@kova.invalid']\n"
+    "enabled-extensions=['kova@kova.invalid', 'kova-test@kova.invalid']\n";
+const char VERSION_CHECK_OFF[] = "disable-extension-version-validation=true\n";
+const char WORKSPACE_SETTINGS[] =
     "[org/gnome/mutter]\n"
     "dynamic-workspaces=false\n"
     "[org/gnome/desktop/wm/preferences]\n"
@@ -234,7 +237,9 @@ bool start(GnomeDesktop* desktop, const GnomeStart& how)
     if ((how.kova_out_of_date && kova_versions.empty()) || chmod(pattern, 0755) != 0 ||
         !owned_by_session_user(home) || !session_file(config, BUS_CONFIG) ||
         !session_directories(home, ".config/glib-2.0/settings") ||
-        !session_file(home + "/.config/glib-2.0/settings/keyfile", SETTINGS) ||
+        !session_file(home + "/.config/glib-2.0/settings/keyfile",
+                      std::string(SHELL_SETTINGS) +
+                          (how.version_check_off ? VERSION_CHECK_OFF : "") + WORKSPACE_SETTINGS) ||
         !install_extension(home, KOVA_EXTENSION_DIR, KOVA_UUID, kova_versions) ||
         !install_extension(home, TEST_EXTENSION_DIR, TEST_UUID))
         return false;
@@ -306,7 +311,8 @@ bool start(GnomeDesktop* desktop, const GnomeStart& how)
     if (ready)
         read_xwayland(desktop);
     bool expected = desktop->kova_state ==
-        (how.kova_out_of_date ? GNOME_EXTENSION_OUT_OF_DATE : GNOME_EXTENSION_ENABLED);
+        (how.kova_out_of_date && !how.version_check_off ? GNOME_EXTENSION_OUT_OF_DATE
+                                                        : GNOME_EXTENSION_ENABLED);
     if (!ready)
         fprintf(stderr, "GNOME Shell did not start with the tests' extension; its log:\n%s\n",
                 read_file(desktop->directory + "/shell.log").c_str());

@@ -17,11 +17,15 @@ struct GnomeStart {
     // The overview shown once the shell has started, by the tests'
     // extension (KOVA_TEST_OVERVIEW=shown): windows made then are mapped
     // under the overview's grab, and none has the focus.
-    bool overview;
+    bool overview = false;
     // kova's extension's metadata lists only the major version before the
     // running shell's, as an extension of an older kova on a newer GNOME:
     // the shell refuses it as out of date.
-    bool kova_out_of_date;
+    bool kova_out_of_date = false;
+    // The shell's check of every extension's versions turned off
+    // (org.gnome.shell disable-extension-version-validation), as a user may:
+    // it then enables kova's extension whatever its metadata lists.
+    bool version_check_off = false;
 };
 
 // The states of an extension in org.gnome.Shell.Extensions'
@@ -52,7 +56,7 @@ struct GnomeDesktop {
 // the same variant of the tests' (KOVA_GNOME_TEST_EXTENSION_DIR). Returns
 // once the tests' extension answers and kova's has its final state: it
 // answers its List (GNOME_EXTENSION_ENABLED), or the shell refused it
-// (out of date, or an error). The Xwayland display and its authority are
+// (GNOME_EXTENSION_OUT_OF_DATE, or GNOME_EXTENSION_ERROR). The Xwayland display and its authority are
 // read from the shell's Xwayland child. Sets no variable of this process.
 // false, with everything stopped again, when the shell does not get there
 // within 30 s; its log is printed then, as it is when kova's extension is

@@ -201,4 +201,25 @@ TEST_F(GnomeOverview, FocusHoldsOnceTheOverviewHasGone)
     }
 }
 
+// A grab of the stage that no one lets go (an open menu, a modal dialog)
+// keeps the shell from settling, and a focus given under it may be taken
+// again as it ends: kova answers ERROR, within its 3 s, and the focus
+// stays where it was.
+TEST_F(GnomeOverview, AGrabLeftOpenIsAnErrorNotAFalseFocus)
+{
+    // kova itself takes the overview away first.
+    ASSERT_EQ(run_as_session_user({kova, "editor*"}, 2 * WAIT_MS).exit_code, 0);
+    ASSERT_EQ(gnome_test_call("AwaitSettled", {std::to_string(SETTLE_MS)}), "true");
+    ASSERT_EQ(gnome_test_call("HoldGrab", {"true"}), "true");
+    ProgramRun run = run_as_session_user({kova, "mail - inbox"}, 2 * WAIT_MS);
+    std::string grabbed = gnome_test_call("HoldGrab", {"false"});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_LT(run.elapsed_ms, 3000);
+    EXPECT_EQ(grabbed, "false");
+    std::vector<std::string> focused;
+    size_t count = 0;
+    ASSERT_TRUE(look(&focused, &count));
+    EXPECT_EQ(focused, std::vector<std::string>{TITLES[EDITOR]});
+}
+
 }  // namespace

@@ -4,7 +4,7 @@
 // back through kova's own extension's List, and a window's workspace,
 // which that list does not hold, here. The variants of each GNOME Shell
 // generation (extension-43.js.in, extension-45.js.in) wrap this body; they
-// bring Gio, GLib and Main into scope.
+// bring Clutter, Gio, GLib and Main into scope.
 //
 // With KOVA_TEST_OVERVIEW=shown in the shell's environment the overview
 // is shown once the shell has started, as GNOME Shell 40 and later do at
@@ -43,6 +43,10 @@ const TEST_INTERFACE_XML = `<node>
     <method name="ShowOverview">
       <arg type="b" direction="out" name="shown"/>
     </method>
+    <method name="HoldGrab">
+      <arg type="b" direction="in" name="hold"/>
+      <arg type="b" direction="out" name="grabbed"/>
+    </method>
     <method name="OverviewShown">
       <arg type="b" direction="out" name="shown"/>
     </method>
@@ -69,6 +73,7 @@ class KovaTest {
         this._exported = null;
         this._startup = 0;
         this._pending = new Set();
+        this._grab = null;
     }
 
     enable() {
@@ -85,6 +90,7 @@ class KovaTest {
     disable() {
         for (const finish of [...this._pending])
             finish(false);
+        this.HoldGrab(false);
         if (this._startup)
             Main.layoutManager.disconnect(this._startup);
         this._startup = 0;
@@ -147,6 +153,22 @@ class KovaTest {
 
     OverviewShown() {
         return Main.overview.visible;
+    }
+
+    // A modal grab of the stage held (as an open menu or dialog holds
+    // one) or let go; whether the stage is grabbed now.
+    HoldGrab(hold) {
+        if (hold && !this._grab) {
+            const actor = new Clutter.Actor({reactive: true});
+            Main.uiGroup.add_child(actor);
+            this._grab = [actor, Main.pushModal(actor)];
+        } else if (!hold && this._grab) {
+            const [actor, grab] = this._grab;
+            this._grab = null;
+            Main.popModal(grab);
+            actor.destroy();
+        }
+        return global.stage.is_grabbed;
     }
 
     // true once settled() holds, at once when it does; false when it did

@@ -225,8 +225,8 @@ int main()
     Bench* bench = new Bench{};
     bench->fillers = bench->pair = bench->proxy = {0, -1, -1, ""};
     bool done = false;
-    if (!stop_signal && gnome_desktop_start(&bench->desktop, KOVA_GNOME_EXTENSIONS_DIR)) {
-        done = bench_desktop(bench);
+    if (!stop_signal && gnome_desktop_start(&bench->desktop)) {
+        done = bench->desktop.kova_state == GNOME_EXTENSION_ENABLED && bench_desktop(bench);
         session_program_stop(&bench->proxy);
         session_program_stop(&bench->pair);
         session_program_stop(&bench->fillers);

@@ -18,8 +18,10 @@ const KOVA_OBJECT_PATH = '/invalid/kova/Windows';
 // window's workspace (Activate goes there), whose reads took nearly a third
 // of a List of a hundred windows.
 // Activate: true once the focus is on the window of that id, or on a
-// dialog of it that mutter focused instead; false when there is no such
-// window or the focus did not get there within KOVA_ACTIVATE_WAIT_MS.
+// dialog of it that mutter focused instead, with the shell settled (see
+// kovaSettled); false when there is no such window, the shell did not
+// settle within KOVA_SETTLE_WAIT_MS, or the focus did not get there within
+// KOVA_ACTIVATE_WAIT_MS of the activation.
 const KOVA_INTERFACE_XML = `<node>
   <interface name="invalid.kova.Windows">
     <method name="List">
@@ -32,6 +34,7 @@ const KOVA_INTERFACE_XML = `<node>
   </interface>
 </node>`;
 
+const KOVA_SETTLE_WAIT_MS = 1000;
 const KOVA_ACTIVATE_WAIT_MS = 1000;
 
 const KOVA_WINDOW_TYPES = new Map([
@@ -61,6 +64,15 @@ function kovaFocusHolds(focus, window) {
             return true;
     }
     return false;
+}
+
+// No overview on the screen or going, and nothing holds the stage's grab.
+// Only then is a focus given one that stays: mutter queues the focus for a
+// window mapped under a grab (the overview's, say) and gives it that
+// window as the grab ends, after whatever was activated meanwhile; the
+// overview's hidden comes before it lets its grab go.
+function kovaSettled() {
+    return !Main.overview.visible && !global.stage.is_grabbed;
 }
 
 // [sequence, window] of every window, oldest first: each sequence asked
@@ -103,35 +115,72 @@ class KovaWindows {
     }
 
     // Answers once the focus moved there: mutter focuses a window a moment
-    // after the request, which the list alone would not show.
+    // after the request, which the list alone would not show. With the
+    // overview shown, or the stage grabbed otherwise, the overview is
+    // hidden first and the window activated only once the shell has
+    // settled (the overview's hidden, the stage's notify::is-grabbed): a
+    // focus given before would be taken again as the grab ends.
+    // Main.activateWindow hides the overview only after activating.
     ActivateAsync([id], invocation) {
         const window = global.display.list_all_windows()
             .find(w => w.get_stable_sequence() === id);
         const display = global.display;
-        if (!window || kovaFocusHolds(display.focus_window, window)) {
+        if (!window || (kovaSettled() && kovaFocusHolds(display.focus_window, window))) {
             invocation.return_value(new GLib.Variant('(b)', [Boolean(window)]));
             return;
         }
-        let focusHandler = 0, goneHandler = 0, timeout = 0;
-        const finish = focused => {
-            this._pending.delete(finish);
-            display.disconnect(focusHandler);
-            window.disconnect(goneHandler);
+        let focusHandler = 0, goneHandler = 0, hiddenHandler = 0, grabHandler = 0;
+        let timeout = 0, answered = false;
+        const stopWaiting = () => {
+            if (hiddenHandler)
+                Main.overview.disconnect(hiddenHandler);
+            if (grabHandler)
+                global.stage.disconnect(grabHandler);
             if (timeout)
                 GLib.source_remove(timeout);
+            hiddenHandler = grabHandler = timeout = 0;
+        };
+        const finish = focused => {
+            if (answered)
+                return;
+            answered = true;
+            this._pending.delete(finish);
+            stopWaiting();
+            if (focusHandler)
+                display.disconnect(focusHandler);
+            window.disconnect(goneHandler);
             invocation.return_value(new GLib.Variant('(b)', [focused]));
         };
-        this._pending.add(finish);
-        focusHandler = display.connect('notify::focus-window', () => {
+        const bound = ms => {
+            timeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, ms, () => {
+                timeout = 0;
+                finish(false);
+                return GLib.SOURCE_REMOVE;
+            });
+        };
+        const activate = () => {
+            if (answered || focusHandler || !kovaSettled())
+                return;
+            stopWaiting();
+            bound(KOVA_ACTIVATE_WAIT_MS);
+            focusHandler = display.connect('notify::focus-window', () => {
+                if (kovaFocusHolds(display.focus_window, window))
+                    finish(true);
+            });
+            Main.activateWindow(window);
+            // Settled with the focus there already: no change to wait for.
             if (kovaFocusHolds(display.focus_window, window))
                 finish(true);
-        });
+        };
+        this._pending.add(finish);
         goneHandler = window.connect('unmanaged', () => finish(false));
-        timeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, KOVA_ACTIVATE_WAIT_MS, () => {
-            timeout = 0;
-            finish(false);
-            return GLib.SOURCE_REMOVE;
-        });
-        Main.activateWindow(window);
+        if (kovaSettled()) {
+            activate();
+            return;
+        }
+        hiddenHandler = Main.overview.connect('hidden', activate);
+        grabHandler = global.stage.connect('notify::is-grabbed', activate);
+        bound(KOVA_SETTLE_WAIT_MS);
+        Main.overview.hide();
     }
 }

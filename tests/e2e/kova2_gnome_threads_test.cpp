@@ -56,7 +56,8 @@ protected:
 
     static void SetUpTestSuite()
     {
-        started = gnome_desktop_start(&desktop, KOVA_GNOME_EXTENSIONS_DIR) && make_windows();
+        started = gnome_desktop_start(&desktop) &&
+            desktop.kova_state == GNOME_EXTENSION_ENABLED && make_windows();
     }
 
     static void TearDownTestSuite()

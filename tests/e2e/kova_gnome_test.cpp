@@ -109,7 +109,8 @@ protected:
 
     static void SetUpTestSuite()
     {
-        started = gnome_desktop_start(&desktop, KOVA_GNOME_EXTENSIONS_DIR) &&
+        started = gnome_desktop_start(&desktop) &&
+            desktop.kova_state == GNOME_EXTENSION_ENABLED &&
             (use_session(), make_windows());
     }
 

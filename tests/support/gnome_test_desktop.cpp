@@ -1,5 +1,5 @@
 // The headless GNOME Shell of the tests. Every wait is on the desktop
-// itself: the buses' printed pids, the extension's answer.
+// itself: the buses' printed pids, the extensions' answers and states.
 #include "tests/support/gnome_test_desktop.h"
 
 #include <dirent.h>
@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -43,15 +44,19 @@ const char BUS_CONFIG[] =
     "</busconfig>\n";
 
 // Both extensions on, two fixed workspaces, so that a window has another
-// one to be on.
-const char SETTINGS[] =
+// one to be on; the shell's own settings first, so that a line may be put
+// in after them.
+const char SHELL_SETTINGS[] =
     "[org/gnome/shell]\n"
-    "enabled-extensions=['kova@kova.invalid', 'kova-test@kova.invalid']\n"
+    "enabled-extensions=['kova@kova.invalid', 'kova-test@kova.invalid']\n";
+const char VERSION_CHECK_OFF[] = "disable-extension-version-validation=true\n";
+const char WORKSPACE_SETTINGS[] =
     "[org/gnome/mutter]\n"
     "dynamic-workspaces=false\n"
     "[org/gnome/desktop/wm/preferences]\n"
     "num-workspaces=2\n";
 
+const char KOVA_EXTENSION_DIR[] = KOVA_GNOME_EXTENSION_DIR;
 const char TEST_EXTENSION_DIR[] = KOVA_GNOME_TEST_EXTENSION_DIR;
 
 int64_t now_ms()
@@ -85,20 +90,44 @@ bool session_file(const std::string& path, const std::string& text)
     return chmod(path.c_str(), 0644) == 0 && owned_by_session_user(path);
 }
 
-// A copy of an extension's folder as HOME's extension of that uuid.
-bool install_extension(const std::string& home, const std::string& from, const char* uuid)
+std::string read_file(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return file ? text.str() : "";
+}
+
+// A copy of an extension's folder as HOME's extension of that uuid; its
+// metadata's shell-version list replaced by versions when that is not
+// empty (a JSON array's text).
+bool install_extension(const std::string& home, const std::string& from, const char* uuid,
+                       const std::string& versions = "")
 {
     std::string to = home + "/.local/share/gnome-shell/extensions/" + uuid;
     if (!session_directories(home, std::string(".local/share/gnome-shell/extensions/") + uuid))
         return false;
     for (const char* name : {"extension.js", "metadata.json"}) {
-        std::ifstream source(from + "/" + name, std::ios::binary);
-        std::stringstream text;
-        text << source.rdbuf();
-        if (!source || !session_file(to + "/" + name, text.str()))
+        std::string text = read_file(from + "/" + name);
+        if (!versions.empty() && std::string(name) == "metadata.json")
+            text = std::regex_replace(text, std::regex("\"shell-version\": *\\[[^\\]]*\\]"),
+                                      "\"shell-version\": " + versions);
+        if (text.empty() || !session_file(to + "/" + name, text))
             return false;
     }
     return true;
+}
+
+// The metadata's shell-version list of an extension that lists only the
+// major version before that of the gnome-shell on PATH: "[\"47\"]" for
+// GNOME Shell 48; "" when its version cannot be read.
+std::string versions_before_this_shell()
+{
+    ProgramRun run = run_program_for({"gnome-shell", "--version"}, CALL_TIMEOUT_MS);
+    std::smatch major;
+    if (run.exit_code != 0 || !std::regex_search(run.out, major, std::regex("GNOME Shell (\\d+)")))
+        return "";
+    return "[\"" + std::to_string(std::stoi(major[1]) - 1) + "\"]";
 }
 
 // A dbus-daemon on address, ready once it printed its pid.
@@ -110,14 +139,6 @@ bool start_bus(SessionProgram* bus, const std::string& config, const std::string
                                   "--print-pid", "--address=" + address},
                                  variables) &&
         session_program_await(bus, std::to_string(bus->pid), int(deadline - now_ms()));
-}
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 // The display and -auth file of the Xwayland that the shell started: its
@@ -138,6 +159,7 @@ void read_xwayland(GnomeDesktop* desktop)
         if (sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2 ||
             parent != desktop->shell.pid)
             continue;
+        desktop->xwayland = pid_t(atoi(entry->d_name));
         std::vector<std::string> words;
         std::string cmdline = read_file(dir + "/cmdline");
         for (size_t at = 0; at < cmdline.size();) {
@@ -157,7 +179,52 @@ void read_xwayland(GnomeDesktop* desktop)
     closedir(processes);
 }
 
-bool start(GnomeDesktop* desktop, const std::string& extensions_dir)
+// A call on the session bus at address to the shell, by gdbus as the
+// session's user: its output ("(...,)\n"), "" when it failed.
+std::string shell_call(const std::string& address, const std::vector<std::string>& call)
+{
+    std::vector<std::string> argv = {"env", "-i", "DBUS_SESSION_BUS_ADDRESS=" + address,
+                                     "gdbus", "call", "--session", "--dest", "org.gnome.Shell"};
+    argv.insert(argv.end(), call.begin(), call.end());
+    ProgramRun run = run_as_session_user(argv, CALL_TIMEOUT_MS);
+    return run.exit_code == 0 ? run.out : "";
+}
+
+// The tests' extension answers: it is enabled, and so every extension has
+// been loaded, kova's included.
+bool test_extension_answers(const GnomeDesktop& desktop)
+{
+    return !shell_call(desktop.bus_address, {"--object-path", "/invalid/kova/Test", "--method",
+                                             "invalid.kova.Test.ActiveWorkspace"})
+                .empty();
+}
+
+// kova's extension's state and error as org.gnome.Shell.Extensions gives
+// them: "({'uuid': <'kova@kova.invalid'>, ..., 'state': <4.0>, ...
+// 'error': <'...'>, ...},)"; false when it did not answer.
+bool read_kova_state(GnomeDesktop* desktop)
+{
+    std::string info = shell_call(desktop->bus_address,
+                                  {"--object-path", "/org/gnome/Shell", "--method",
+                                   "org.gnome.Shell.Extensions.GetExtensionInfo", KOVA_UUID});
+    std::smatch state, error;
+    if (!std::regex_search(info, state, std::regex("'state': <(\\d+)")))
+        return false;
+    desktop->kova_state = std::stoi(state[1]);
+    desktop->kova_error.clear();
+    if (std::regex_search(info, error, std::regex("'error': <'([^']*)'>")))
+        desktop->kova_error = error[1];
+    return true;
+}
+
+bool kova_lists(const GnomeDesktop& desktop)
+{
+    return !shell_call(desktop.bus_address, {"--object-path", "/invalid/kova/Windows",
+                                             "--method", "invalid.kova.Windows.List"})
+                .empty();
+}
+
+bool start(GnomeDesktop* desktop, const GnomeStart& how)
 {
     char pattern[] = "/tmp/kova-gnome-XXXXXX";
     if (!x11_socket_folder_ready() || !mkdtemp(pattern))
@@ -166,11 +233,14 @@ bool start(GnomeDesktop* desktop, const std::string& extensions_dir)
     desktop->runtime_dir = desktop->directory + "/run";
     const std::string& home = desktop->directory;
     std::string config = desktop->directory + "/bus.conf";
-    if (chmod(pattern, 0755) != 0 || !owned_by_session_user(home) ||
-        !session_file(config, BUS_CONFIG) ||
+    std::string kova_versions = how.kova_out_of_date ? versions_before_this_shell() : "";
+    if ((how.kova_out_of_date && kova_versions.empty()) || chmod(pattern, 0755) != 0 ||
+        !owned_by_session_user(home) || !session_file(config, BUS_CONFIG) ||
         !session_directories(home, ".config/glib-2.0/settings") ||
-        !session_file(home + "/.config/glib-2.0/settings/keyfile", SETTINGS) ||
-        !install_extension(home, extensions_dir + "/43/" + KOVA_UUID, KOVA_UUID) ||
+        !session_file(home + "/.config/glib-2.0/settings/keyfile",
+                      std::string(SHELL_SETTINGS) +
+                          (how.version_check_off ? VERSION_CHECK_OFF : "") + WORKSPACE_SETTINGS) ||
+        !install_extension(home, KOVA_EXTENSION_DIR, KOVA_UUID, kova_versions) ||
         !install_extension(home, TEST_EXTENSION_DIR, TEST_UUID))
         return false;
     if (mkdir(desktop->runtime_dir.c_str(), 0700) != 0 ||
@@ -192,6 +262,7 @@ bool start(GnomeDesktop* desktop, const std::string& extensions_dir)
         variables.push_back(variable);
     variables.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + system_address);
     variables.push_back("KOVA_GNOME_LOG=" + desktop->directory + "/shell.log");
+    variables.push_back(std::string("KOVA_TEST_OVERVIEW=") + (how.overview ? "shown" : "as-is"));
     bool ready = session_program_start(
         &desktop->shell,
         {"sh", "-c", "exec \"$0\" \"$@\" > \"$KOVA_GNOME_LOG\" 2>&1", "gnome-shell",
@@ -202,39 +273,65 @@ bool start(GnomeDesktop* desktop, const std::string& extensions_dir)
     int exited = ready ? int(syscall(SYS_pidfd_open, desktop->shell.pid, 0)) : -1;
     ready = exited >= 0;
     // The shell owns its bus name early and loads the extensions later:
-    // the name is waited for by gdbus, the extension's List by asking it.
-    std::vector<std::string> as_user = variables;
-    as_user.push_back("WAYLAND_DISPLAY=" + desktop->wayland_display);
+    // the name is waited for by gdbus, the rest by asking, each time while
+    // the shell lives.
     int left_s = int((deadline - now_ms()) / 1000);
     ready = ready &&
         run_as_session_user({"env", "-i", "DBUS_SESSION_BUS_ADDRESS=" + desktop->bus_address,
-                                   "gdbus", "wait", "--session", "--timeout",
-                                   std::to_string(left_s), "org.gnome.Shell"},
-                                  int(deadline - now_ms()))
+                             "gdbus", "wait", "--session", "--timeout",
+                             std::to_string(left_s), "org.gnome.Shell"},
+                            int(deadline - now_ms()))
                 .exit_code == 0;
-    bool answered = false;
-    while (ready && !answered && now_ms() < deadline) {
-        ProgramRun run = run_as_session_user(
-            {"env", "-i", "DBUS_SESSION_BUS_ADDRESS=" + desktop->bus_address, "gdbus", "call",
-             "--session", "--dest", "org.gnome.Shell", "--object-path", "/invalid/kova/Windows",
-             "--method", "invalid.kova.Windows.List"},
-            CALL_TIMEOUT_MS);
-        answered = run.exit_code == 0;
+    auto living = [&] {
         pollfd gone{exited, POLLIN, 0};
-        ready = poll(&gone, 1, 0) == 0;
+        return poll(&gone, 1, 0) == 0 && now_ms() < deadline;
+    };
+    bool loaded = false;
+    while (ready && !loaded && (ready = living()))
+        loaded = test_extension_answers(*desktop);
+    // Enabled, its object answers at once; refused, it stays so.
+    bool settled = false;
+    while (ready && !settled && (ready = living())) {
+        settled = read_kova_state(desktop) &&
+            (desktop->kova_state == GNOME_EXTENSION_ENABLED
+                 ? kova_lists(*desktop)
+                 : desktop->kova_state == GNOME_EXTENSION_ERROR ||
+                     desktop->kova_state == GNOME_EXTENSION_OUT_OF_DATE);
     }
+    std::smatch version;
+    std::string property = ready ? shell_call(desktop->bus_address,
+                                              {"--object-path", "/org/gnome/Shell", "--method",
+                                               "org.freedesktop.DBus.Properties.Get",
+                                               "org.gnome.Shell", "ShellVersion"})
+                                 : "";
+    if (std::regex_search(property, version, std::regex("<'([^']*)'>")))
+        desktop->shell_version = version[1];
     if (exited >= 0)
         close(exited);
-    ready = ready && answered;
     if (ready)
         read_xwayland(desktop);
+    bool expected = desktop->kova_state ==
+        (how.kova_out_of_date && !how.version_check_off ? GNOME_EXTENSION_OUT_OF_DATE
+                                                        : GNOME_EXTENSION_ENABLED);
     if (!ready)
-        fprintf(stderr, "GNOME Shell did not start with kova's extension; its log:\n%s\n",
+        fprintf(stderr, "GNOME Shell did not start with the tests' extension; its log:\n%s\n",
+                read_file(desktop->directory + "/shell.log").c_str());
+    else if (!expected)
+        fprintf(stderr,
+                "GNOME Shell %s gives kova's extension the state %d (error: \"%s\"); "
+                "the extension's metadata:\n%s\nthe shell's log:\n%s\n",
+                desktop->shell_version.c_str(), desktop->kova_state,
+                desktop->kova_error.c_str(),
+                read_file(home + "/.local/share/gnome-shell/extensions/" + KOVA_UUID +
+                          "/metadata.json")
+                    .c_str(),
                 read_file(desktop->directory + "/shell.log").c_str());
     return ready;
 }
 
-void remove_x_leftovers(const std::string& display, pid_t shell)
+// The lock and socket of the shell's X display, when the shell or its
+// Xwayland holds the lock: a shell that died leaves them behind.
+void remove_x_leftovers(const std::string& display, pid_t shell, pid_t xwayland)
 {
     if (display.size() < 2)
         return;
@@ -242,21 +339,46 @@ void remove_x_leftovers(const std::string& display, pid_t shell)
     std::string lock = "/tmp/.X" + number + "-lock";
     long owner = 0;
     std::ifstream(lock) >> owner;
-    if (owner != shell)
+    if (owner <= 0 || (owner != shell && owner != xwayland))
         return;
     unlink(("/tmp/.X11-unix/X" + number).c_str());
     unlink(lock.c_str());
 }
 
+// The shell's Xwayland, once the shell has gone: it ends as its Wayland
+// connection does; if it is still there after 3 s, SIGKILL. Its pid is
+// taken for it only while /proc names that process Xwayland.
+void stop_xwayland(pid_t xwayland)
+{
+    if (xwayland <= 0)
+        return;
+    int exited = int(syscall(SYS_pidfd_open, xwayland, 0));
+    if (exited < 0)
+        return;
+    pollfd gone{exited, POLLIN, 0};
+    std::string stat = read_file("/proc/" + std::to_string(xwayland) + "/stat");
+    if (poll(&gone, 1, 3000) == 0 && stat.find("(Xwayland)") != std::string::npos)
+        syscall(SYS_pidfd_send_signal, exited, SIGKILL, nullptr, 0);
+    close(exited);
+}
+
 }  // namespace
 
-bool gnome_desktop_start(GnomeDesktop* desktop, const std::string& extensions_dir)
+std::string gnome_shell_major(const std::string& version)
+{
+    size_t digits = 0;
+    while (digits < version.size() && version[digits] >= '0' && version[digits] <= '9')
+        digits++;
+    return version.substr(0, digits);
+}
+
+bool gnome_desktop_start(GnomeDesktop* desktop, const GnomeStart& how)
 {
     *desktop = {};
     desktop->bus = {0, -1, -1, ""};
     desktop->system_bus = {0, -1, -1, ""};
     desktop->shell = {0, -1, -1, ""};
-    if (start(desktop, extensions_dir))
+    if (start(desktop, how))
         return true;
     gnome_desktop_stop(desktop);
     return false;
@@ -271,10 +393,11 @@ void gnome_desktop_stop(GnomeDesktop* desktop)
             kill(program->pid, SIGTERM);
         }
         session_program_stop(program);
+        if (program == &desktop->shell)
+            stop_xwayland(desktop->xwayland);
     }
-    // A shell killed leaves its X display's lock and socket behind.
     if (shell > 0)
-        remove_x_leftovers(desktop->x_display, shell);
+        remove_x_leftovers(desktop->x_display, shell, desktop->xwayland);
     if (!desktop->directory.empty()) {
         std::error_code error;
         std::filesystem::remove_all(desktop->directory, error);

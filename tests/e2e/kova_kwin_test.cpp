@@ -67,16 +67,14 @@ bool look(const std::string& plasma, Seen* seen, const std::vector<std::string>&
     return run.exit_code == 0;
 }
 
-// What every test ends with: no script file; every script of kova gone
-// from KWin (each unloads itself as its request ends, at the latest after
-// its linger time).
-void expect_nothing_left(const KwinDesktop& desktop)
+// What every test ends with: no script file; every script loaded into
+// KWin gone, asked by its name (each unloads itself as its request ends,
+// at the latest after its linger time).
+void expect_nothing_left(KwinDesktop* desktop)
 {
-    EXPECT_EQ(kwin_script_files(desktop), std::vector<std::string>{});
-    int loaded = kwin_scripts_loaded();
-    for (int64_t deadline = now_ms() + SCRIPT_GONE_MS; loaded != 0 && now_ms() < deadline;)
-        loaded = kwin_scripts_loaded();
-    EXPECT_EQ(loaded, 0) << "scripts still loaded in KWin";
+    EXPECT_EQ(kwin_script_files(*desktop), std::vector<std::string>{});
+    EXPECT_EQ(kwin_scripts_await_unloaded(desktop, SCRIPT_GONE_MS), std::vector<std::string>{})
+        << "scripts still loaded in KWin";
 }
 
 // The fixture's windows, in the order they are made.
@@ -183,7 +181,7 @@ protected:
     void TearDown() override
     {
         if (started)
-            expect_nothing_left(desktop);
+            expect_nothing_left(&desktop);
     }
 
     // The state every row starts from: desktop 1 with every window, the
@@ -587,7 +585,7 @@ protected:
     void TearDown() override
     {
         if (started)
-            expect_nothing_left(desktop);
+            expect_nothing_left(&desktop);
     }
 };
 

@@ -10,11 +10,8 @@
 // the runtime directory.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -399,62 +396,60 @@ TEST_F(KwinKova, StoppedKwinIsAnErrorWithin3s)
     EXPECT_EQ(seen.active, TITLES[EDITOR]);
 }
 
-// The unique bus name that the script file names for kova to be called
-// back on: the KOVA_BUS line of its text. "" when there is none.
-std::string script_caller(const std::string& path)
+// kova stopped by each signal that ends it, SIGKILL included, in the
+// middle of a script-route request: before KWin read the script (KWin
+// stopped meanwhile), and once the script runs and waits for kova's answer
+// to its List (kova stopped from the List on, so that it never answers).
+// Nothing is left: no file, and once KWin goes on, within 7 s no script
+// loaded (a script whose file went with kova never runs; one that runs
+// unloads itself after its linger time).
+TEST_F(KwinKova, InterruptedScriptRouteLeavesNothing)
 {
-    std::ifstream file(path);
-    const std::string prefix = "var KOVA_BUS = \"";
-    for (std::string line; std::getline(file, line);)
-        if (line.rfind(prefix, 0) == 0 && line.size() > prefix.size() + 2)
-            return line.substr(prefix.size(), line.size() - prefix.size() - 2);
-    return "";
-}
-
-// Waits for a kova script file to be written whole (closed) in the runtime
-// directory, through an inotify watch made before the file; its path, or
-// "" by the deadline.
-std::string await_script_file(int watch, const KwinDesktop& desktop, int64_t deadline)
-{
-    for (;;) {
-        pollfd event{watch, POLLIN, 0};
-        int64_t left = deadline - now_ms();
-        if (left <= 0 || poll(&event, 1, int(left)) != 1)
-            return "";
-        char buffer[4096];
-        ssize_t got = read(watch, buffer, sizeof buffer);
-        for (ssize_t at = 0; at < got;) {
-            auto* seen = reinterpret_cast<inotify_event*>(buffer + at);
-            if (seen->len && std::string(seen->name).rfind("kova-", 0) == 0)
-                return desktop.runtime_dir + "/" + seen->name;
-            at += ssize_t(sizeof(inotify_event) + seen->len);
-        }
-    }
-}
-
-// An interruption while the script's file exists (KWin stopped, so that
-// kova waits for it to read the file) ends kova only once the file is
-// gone.
-TEST_F(KwinKova, InterruptedScriptRouteLeavesNoFile)
-{
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        int watch = inotify_init1(IN_CLOEXEC);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(inotify_add_watch(watch, desktop.runtime_dir.c_str(), IN_CLOSE_WRITE), 0);
-        ASSERT_EQ(kill(desktop.kwin.pid, SIGSTOP), 0);
-        Resume resume{desktop.kwin.pid};
+    struct {
+        const char* when;
+        int signal;
+        bool listed;  // the script runs and has called List
+    } rows[] = {
+        {"before KWin read the script", SIGINT, false},
+        {"before KWin read the script", SIGTERM, false},
+        {"before KWin read the script", SIGHUP, false},
+        {"before KWin read the script", SIGQUIT, false},
+        {"before KWin read the script", SIGKILL, false},
+        {"while the script waits for kova", SIGKILL, true},
+        {"while the script waits for kova", SIGTERM, true},
+    };
+    for (const auto& row : rows) {
+        std::string what = std::string(row.when) + ", signal " + std::to_string(row.signal);
+        ASSERT_TRUE(kwin_bus_heard(&desktop, WAIT_MS)) << what;
+        desktop.heard.clear();
         SessionProgram run;
-        ASSERT_TRUE(session_program_start(&run, {"env", NO_COMPOSITOR, kova_undeclared, "mail*"},
-                                          kwin_session_variables(desktop)));
-        bool written = !await_script_file(watch, desktop, now_ms() + WAIT_MS).empty();
-        close(watch);
-        EXPECT_TRUE(written) << signal;
-        EXPECT_EQ(kill(run.pid, signal), 0);
-        int status = 0;
-        EXPECT_EQ(waitpid(run.pid, &status, 0), run.pid);
-        run.pid = 0;
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
-        EXPECT_EQ(kwin_script_files(desktop), std::vector<std::string>{}) << signal;
+        {
+            ASSERT_EQ(kill(desktop.kwin.pid, SIGSTOP), 0);
+            Resume resume{desktop.kwin.pid};
+            ASSERT_TRUE(session_program_start(
+                &run, {"env", NO_COMPOSITOR, kova_undeclared, "mail*"},
+                kwin_session_variables(desktop)));
+            KwinBusCall load;
+            EXPECT_TRUE(kwin_bus_call_await(&desktop, "loadScript", &load, WAIT_MS)) << what;
+            if (row.listed) {
+                EXPECT_EQ(kill(run.pid, SIGSTOP), 0) << what;
+                ASSERT_EQ(kill(desktop.kwin.pid, SIGCONT), 0);
+                KwinBusCall list;
+                EXPECT_TRUE(kwin_bus_call_await(&desktop, "List", &list, WAIT_MS)) << what;
+                EXPECT_EQ(list.destination, load.sender) << what;
+            }
+            EXPECT_EQ(kill(run.pid, row.signal), 0) << what;
+            if (row.listed)
+                kill(run.pid, SIGCONT);
+            int status = 0;
+            EXPECT_EQ(waitpid(run.pid, &status, 0), run.pid) << what;
+            run.pid = 0;
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal) << what;
+            EXPECT_EQ(kwin_script_files(desktop), std::vector<std::string>{}) << what;
+        }
+        EXPECT_EQ(kwin_scripts_await_unloaded(&desktop, 7000), std::vector<std::string>{})
+            << what;
+        EXPECT_EQ(kwin_script_files(desktop), std::vector<std::string>{}) << what;
         session_program_stop(&run);
     }
 }
@@ -465,9 +460,8 @@ TEST_F(KwinKova, InterruptedScriptRouteLeavesNoFile)
 TEST_F(KwinKova, CallsNotFromKwinAreRefused)
 {
     const std::string id = "{00000000-0000-0000-0000-000000000001}";
-    int watch = inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, desktop.runtime_dir.c_str(), IN_CLOSE_WRITE), 0);
+    ASSERT_TRUE(kwin_bus_heard(&desktop, WAIT_MS));
+    desktop.heard.clear();
     ASSERT_EQ(kill(desktop.kwin.pid, SIGSTOP), 0);
     {
         Resume resume{desktop.kwin.pid};
@@ -475,7 +469,10 @@ TEST_F(KwinKova, CallsNotFromKwinAreRefused)
         SessionProgram run;
         ASSERT_TRUE(session_program_start(&run, {"env", NO_COMPOSITOR, kova_undeclared, "mail*"},
                                           kwin_session_variables(desktop)));
-        std::string caller = script_caller(await_script_file(watch, desktop, now_ms() + WAIT_MS));
+        // kova's connection: the one that asked KWin to load its script.
+        KwinBusCall load;
+        EXPECT_TRUE(kwin_bus_call_await(&desktop, "loadScript", &load, WAIT_MS));
+        std::string caller = load.sender;
         EXPECT_FALSE(caller.empty());
         struct {
             const char* what;
@@ -502,7 +499,6 @@ TEST_F(KwinKova, CallsNotFromKwinAreRefused)
         EXPECT_LT(now_ms() - begun, 3000);
         session_program_stop(&run);
     }
-    close(watch);
 }
 
 // libkova2.so in regina as the session's user: the interpreter is no

@@ -521,6 +521,65 @@ TEST_F(KwinKova, Kova2InReginaTakesTheScriptRoute)
     EXPECT_EQ(seen.active, TITLES[DRAFTS]);
 }
 
+// A desktop that refuses the grant, as a KWin of KDE Frameworks 6 with no
+// menu file does (this KWin reads no .desktop file of the test's): the kova
+// that a .desktop file names is offered no window management, so it takes
+// the script route, FOCUS only once KWin made the window active (as a
+// script of the test's own asks KWin from outside), or, with no bus for
+// that route, ERROR within 3 s; never FOCUS otherwise.
+TEST(KwinRefusedGrant, ScriptRouteOrErrorWithin3s)
+{
+    KwinDesktop desktop;
+    ASSERT_TRUE(kwin_desktop_start(&desktop, false, true, false));
+    for (const char* name : {"DISPLAY", "WINDOWID", "SWAYSOCK", "I3SOCK", "WAYLAND_SOCKET"})
+        unsetenv(name);
+    setenv("XDG_RUNTIME_DIR", desktop.runtime_dir.c_str(), 1);
+    setenv("WAYLAND_DISPLAY", desktop.wayland_display.c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", desktop.bus_address.c_str(), 1);
+    std::string kova = kwin_desktop_program(desktop, KOVA_PATH, "kova", true);
+    std::string plasma =
+        kwin_desktop_program(desktop, KOVA_TEST_PLASMA_PATH, "kova-test-plasma", true);
+    SessionProgram windows;
+    ASSERT_TRUE(session_program_start(
+        &windows,
+        {kwin_desktop_program(desktop, KOVA_TEST_WL_PATH, "kova-test-wl", false), "kova-test",
+         TITLES[INBOX], TITLES[EDITOR]},
+        kwin_session_variables(desktop)));
+    ASSERT_TRUE(session_program_await(&windows, "ready", START_MS));
+    // Refused indeed: a client that its .desktop file names gets no
+    // window management.
+    Seen seen;
+    EXPECT_FALSE(look(plasma, &seen)) << "KWin granted the window management";
+
+    struct {
+        const char* what;
+        std::vector<std::string> words;  // for env: -u NAME, then kova's words
+        int exit_code;
+        Target active;  // afterwards
+    } rows[] = {
+        {"the script route", {kova, "mail*"}, 0, INBOX},
+        {"a check", {kova, "mail*", "/r"}, 1, EDITOR},
+        {"no match", {kova, "news*"}, 2, EDITOR},
+        {"no bus for the script route", {"-u", "DBUS_SESSION_BUS_ADDRESS", kova, "mail*"}, 2,
+         EDITOR},
+    };
+    for (const auto& row : rows) {
+        std::string active;
+        ASSERT_TRUE(kwin_active_window(&desktop, TITLES[EDITOR], &active)) << row.what;
+        ASSERT_EQ(active, TITLES[EDITOR]) << row.what;
+        std::vector<std::string> argv = {"env"};
+        argv.insert(argv.end(), row.words.begin(), row.words.end());
+        ProgramRun run = run_as_session_user(argv, 2 * WAIT_MS);
+        EXPECT_EQ(run.exit_code, row.exit_code) << row.what;
+        EXPECT_LT(run.elapsed_ms, 3000) << row.what;
+        ASSERT_TRUE(kwin_active_window(&desktop, "", &active)) << row.what;
+        EXPECT_EQ(active, TITLES[row.active]) << row.what;
+    }
+    expect_nothing_left(&desktop);
+    session_program_stop(&windows);
+    kwin_desktop_stop(&desktop);
+}
+
 // A KWin with Xwayland: an X11 window is activated through either route,
 // which waits until KWin says its X server gave it the focus.
 class KwinXwayland : public testing::Test {

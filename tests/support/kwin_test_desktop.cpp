@@ -136,7 +136,7 @@ void message_done(KwinDesktop* desktop)
         desktop->mark_heard = call.strings[0];
     else if (call.member == "loadScript" && call.strings.size() == 2)
         desktop->script_names.push_back(call.strings[1]);
-    if (call.member == "loadScript" || call.member == "List")
+    if (call.member == "loadScript" || call.member == "List" || call.member == "Active")
         desktop->heard.push_back(call);
     call = {};
 }
@@ -157,8 +157,10 @@ void line_heard(KwinDesktop* desktop, const std::string& line)
         size_t last = line.rfind('"');
         call.strings.push_back(line.substr(first + 1, last - first - 1));
     }
-    size_t complete = call.member == "loadScript" ? 2 : call.member == "Mark" ? 1 :
-        call.member == "List" ? 0 : SIZE_MAX;
+    size_t complete = call.member == "loadScript"                     ? 2
+        : call.member == "Mark" || call.member == "Active" ? 1
+        : call.member == "List"                            ? 0
+                                                           : SIZE_MAX;
     if (call.strings.size() == complete)
         message_done(desktop);
 }
@@ -213,6 +215,8 @@ bool monitor_start(KwinDesktop* desktop, int64_t deadline)
             {"dbus-monitor", "--address", desktop->bus_address,
              "type='method_call',interface='org.kde.kwin.Scripting',member='loadScript'",
              "type='method_call',interface='org.kova.KWinScript',member='List'",
+             std::string("type='method_call',interface='") + MARK_INTERFACE +
+                 "',member='Active'",
              std::string("type='signal',path='") + MARK_PATH + "',interface='" +
                  MARK_INTERFACE + "',member='Mark'"},
             kwin_session_variables(*desktop)))
@@ -266,7 +270,7 @@ bool menu_ready(const std::string& config, std::string* prefix)
     return owned_by_session_user(menus + "/applications.menu", 0644);
 }
 
-bool start(KwinDesktop* desktop, bool xwayland, bool watch_scripts)
+bool start(KwinDesktop* desktop, bool xwayland, bool watch_scripts, bool grants)
 {
     char pattern[] = "/tmp/kova-kwin-XXXXXX";
     if (!x11_socket_folder_ready() || !mkdtemp(pattern))
@@ -325,6 +329,16 @@ bool start(KwinDesktop* desktop, bool xwayland, bool watch_scripts)
     variables.pop_back();  // KWin makes the socket that WAYLAND_DISPLAY names
     if (!menu_prefix.empty())
         variables.push_back("XDG_MENU_PREFIX=" + menu_prefix);
+    // Without grants KWin looks for applications in a folder of its own
+    // that holds none, in place of HOME's.
+    if (!grants) {
+        std::string data = desktop->directory + "/refusing-data";
+        if (mkdir(data.c_str(), 0755) != 0 || !owned_by_session_user(data, 0755)) {
+            close(watch);
+            return false;
+        }
+        variables.push_back("XDG_DATA_HOME=" + data);
+    }
     for (const char* variable : {"QT_QPA_PLATFORM=offscreen", "KWIN_COMPOSE=Q",
                                  "LIBGL_ALWAYS_SOFTWARE=1"})
         variables.push_back(variable);
@@ -383,13 +397,14 @@ bool start(KwinDesktop* desktop, bool xwayland, bool watch_scripts)
 
 }  // namespace
 
-bool kwin_desktop_start(KwinDesktop* desktop, bool xwayland, bool watch_scripts)
+bool kwin_desktop_start(KwinDesktop* desktop, bool xwayland, bool watch_scripts,
+                        bool grants)
 {
     *desktop = {};
     desktop->bus = {0, -1, -1, ""};
     desktop->kwin = {0, -1, -1, ""};
     desktop->monitor = {0, -1, -1, ""};
-    if (start(desktop, xwayland, watch_scripts))
+    if (start(desktop, xwayland, watch_scripts, grants))
         return true;
     kwin_desktop_stop(desktop);
     return false;
@@ -482,6 +497,51 @@ std::vector<std::string> kwin_scripts_still_loaded(KwinDesktop* desktop)
     }
     desktop->script_names = loaded;
     return loaded;
+}
+
+bool kwin_active_window(KwinDesktop* desktop, const std::string& activate,
+                        std::string* caption)
+{
+    caption->clear();
+    if (desktop->monitor.pid <= 0 || activate.find_first_of("\"\\\n") != std::string::npos)
+        return false;
+    std::string name = "kova-test-look-" + std::to_string(++desktop->looks);
+    std::string path = desktop->directory + "/" + name + ".js";
+    std::ofstream(path)
+        << "var plasma6 = typeof workspace.windowList === \"function\";\n"
+           "var wanted = \"" << activate << "\";\n"
+           "var list = plasma6 ? workspace.windowList() : workspace.clientList();\n"
+           "for (var i = 0; wanted !== \"\" && i < list.length; i++)\n"
+           "    if (String(list[i].caption) === wanted) {\n"
+           "        if (plasma6)\n"
+           "            workspace.activeWindow = list[i];\n"
+           "        else\n"
+           "            workspace.activeClient = list[i];\n"
+           "    }\n"
+           "var active = plasma6 ? workspace.activeWindow : workspace.activeClient;\n"
+           "callDBus(\"org.freedesktop.DBus\", \"" << MARK_PATH << "\", \"" << MARK_INTERFACE
+        << "\", \"Active\", active ? String(active.caption) : \"\");\n"
+           "callDBus(\"org.kde.KWin\", \"/Scripting\", \"org.kde.kwin.Scripting\", "
+           "\"unloadScript\", \"" << name << "\");\n";
+    if (chmod(path.c_str(), 0644) != 0)
+        return false;
+    for (const std::vector<std::string>& call :
+         {std::vector<std::string>{"org.kde.kwin.Scripting.loadScript", "string:" + path,
+                                   "string:" + name},
+          std::vector<std::string>{"org.kde.kwin.Scripting.start"}}) {
+        std::vector<std::string> argv = {"dbus-send", "--bus=" + desktop->bus_address,
+                                         "--print-reply", "--dest=org.kde.KWin", "/Scripting"};
+        argv.insert(argv.end(), call.begin(), call.end());
+        if (run_as_session_user(argv, ASK_TIMEOUT_MS).exit_code != 0)
+            return false;
+    }
+    KwinBusCall answer;
+    bool answered = kwin_bus_call_await(desktop, "Active", &answer, ASK_TIMEOUT_MS);
+    unlink(path.c_str());
+    if (!answered || answer.strings.size() != 1)
+        return false;
+    *caption = answer.strings[0];
+    return true;
 }
 
 std::vector<std::string> kwin_scripts_await_unloaded(KwinDesktop* desktop, int timeout_ms)

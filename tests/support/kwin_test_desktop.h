@@ -30,6 +30,7 @@ struct KwinDesktop {
     std::vector<KwinBusCall> heard;          // by the monitor, not yet taken
     std::vector<std::string> script_names;   // loaded, not yet seen unloaded
     int marks;                    // the monitor's marks sent so far
+    int looks;                    // kwin_active_window's scripts so far
     std::string mark_heard;       // the last mark it heard
     KwinBusCall reading;          // the message whose lines it is reading
     std::string directory;        // the test's own and HOME; removed at stop
@@ -46,10 +47,14 @@ struct KwinDesktop {
 // its Xwayland and named its DISPLAY to a program it runs. KWin gets an
 // XDG menu file, as a Plasma session has: KDE Frameworks 6 reads the
 // .desktop files under ~/.local/share/applications only through one.
-// Sets no variable of this process. false, with everything stopped again,
-// when KWin does not get there within 20 s; its log is printed then.
+// Without grants, KWin's XDG_DATA_HOME is a folder that holds no
+// applications: it reads none of the .desktop files that
+// kwin_desktop_program writes and grants its window management to no
+// program, as a KWin of KDE Frameworks 6 without a menu does. Sets no variable of this
+// process. false, with everything stopped again, when KWin does not get
+// there within 20 s; its log is printed then.
 bool kwin_desktop_start(KwinDesktop* desktop, bool xwayland = false,
-                        bool watch_scripts = true);
+                        bool watch_scripts = true, bool grants = true);
 
 // SIGTERM to KWin and the bus, SIGKILL after 3 s each; the directory is
 // removed.
@@ -82,6 +87,14 @@ bool kwin_bus_call_await(KwinDesktop* desktop, const std::string& member, KwinBu
 // asked as the session's user). One seen unloaded is not asked again: a
 // script's name is never loaded twice. {"?"} when KWin does not answer.
 std::vector<std::string> kwin_scripts_still_loaded(KwinDesktop* desktop);
+
+// The title of the window KWin says is active, after it made the window
+// titled activate active when that is not "": asked through a one-line
+// KWin script of the test's own (which needs no grant, as the window
+// management does), whose answer the monitor hears. false when it does not
+// come within 5 s.
+bool kwin_active_window(KwinDesktop* desktop, const std::string& activate,
+                        std::string* caption);
 
 // Waits up to timeout_ms for kwin_scripts_still_loaded to be empty, and
 // returns what it was last.

@@ -429,8 +429,12 @@ TEST_F(KwinKova, InterruptedScriptRouteLeavesNothing)
             ASSERT_TRUE(session_program_start(
                 &run, {"env", NO_COMPOSITOR, kova_undeclared, "mail*"},
                 kwin_session_variables(desktop)));
-            KwinBusCall load;
+            // kova asks KWin to load the script, then to start it: once
+            // both calls are on the bus.
+            KwinBusCall load, start;
             EXPECT_TRUE(kwin_bus_call_await(&desktop, "loadScript", &load, WAIT_MS)) << what;
+            EXPECT_TRUE(kwin_bus_call_await(&desktop, "start", &start, WAIT_MS)) << what;
+            EXPECT_EQ(start.sender, load.sender) << what;
             if (row.listed) {
                 EXPECT_EQ(kill(run.pid, SIGSTOP), 0) << what;
                 ASSERT_EQ(kill(desktop.kwin.pid, SIGCONT), 0);
@@ -444,7 +448,8 @@ TEST_F(KwinKova, InterruptedScriptRouteLeavesNothing)
             int status = 0;
             EXPECT_EQ(waitpid(run.pid, &status, 0), run.pid) << what;
             run.pid = 0;
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal) << what;
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal)
+                << what << ": status " << status;
             EXPECT_EQ(kwin_script_files(desktop), std::vector<std::string>{}) << what;
         }
         EXPECT_EQ(kwin_scripts_await_unloaded(&desktop, 7000), std::vector<std::string>{})

@@ -136,7 +136,8 @@ void message_done(KwinDesktop* desktop)
         desktop->mark_heard = call.strings[0];
     else if (call.member == "loadScript" && call.strings.size() == 2)
         desktop->script_names.push_back(call.strings[1]);
-    if (call.member == "loadScript" || call.member == "List" || call.member == "Active")
+    if (call.member == "loadScript" || call.member == "start" || call.member == "List" ||
+        call.member == "Active")
         desktop->heard.push_back(call);
     call = {};
 }
@@ -159,7 +160,7 @@ void line_heard(KwinDesktop* desktop, const std::string& line)
     }
     size_t complete = call.member == "loadScript"                     ? 2
         : call.member == "Mark" || call.member == "Active" ? 1
-        : call.member == "List"                            ? 0
+        : call.member == "List" || call.member == "start"  ? 0
                                                            : SIZE_MAX;
     if (call.strings.size() == complete)
         message_done(desktop);
@@ -214,6 +215,7 @@ bool monitor_start(KwinDesktop* desktop, int64_t deadline)
             &desktop->monitor,
             {"dbus-monitor", "--address", desktop->bus_address,
              "type='method_call',interface='org.kde.kwin.Scripting',member='loadScript'",
+             "type='method_call',interface='org.kde.kwin.Scripting',member='start'",
              "type='method_call',interface='org.kova.KWinScript',member='List'",
              std::string("type='method_call',interface='") + MARK_INTERFACE +
                  "',member='Active'",

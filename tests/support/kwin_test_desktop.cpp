@@ -205,10 +205,10 @@ bool mark_send(const KwinDesktop& desktop, const std::string& mark)
                .exit_code == 0;
 }
 
-// dbus-monitor on the desktop's bus, for the script loads, the scripts'
-// List calls and the marks; ready once a mark sent after its start comes
-// (marks sent before it became a monitor are lost, so each wait is short
-// and a new mark follows).
+// dbus-monitor on the desktop's bus, for the script loads and starts, the
+// scripts' List calls, kwin_active_window's answers and the marks; ready
+// once a mark sent after its start comes (marks sent before it became a
+// monitor are lost, so each wait is short and a new mark follows).
 bool monitor_start(KwinDesktop* desktop, int64_t deadline)
 {
     if (!session_program_start(

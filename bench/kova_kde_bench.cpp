@@ -318,7 +318,8 @@ int main()
     for (SessionProgram& proxy : bench->proxies)
         proxy = {0, -1, -1, ""};
     bool done = false;
-    if (!stop_signal && kwin_desktop_start(&bench->desktop)) {
+    // No bus monitor: it would be handed a copy of each script route call.
+    if (!stop_signal && kwin_desktop_start(&bench->desktop, false, false)) {
         done = bench_desktop(bench);
         for (SessionProgram& proxy : bench->proxies)
             session_program_stop(&proxy);

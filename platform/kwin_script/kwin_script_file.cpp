@@ -1,29 +1,18 @@
-// The script's short-lived file, written with the interrupting signals
-// held.
+// The script's file in memory, reached through this process's /proc.
 #include "platform/kwin_script/kwin_script_file.h"
 
 #include <fcntl.h>
-#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
-constexpr int HELD_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-void hold_signals(sigset_t* previous)
-{
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal : HELD_SIGNALS)
-        sigaddset(&held, signal);
-    // The thread's mask, as sigprocmask is for a process of one thread:
-    // libkova2.so may run on one of several.
-    pthread_sigmask(SIG_BLOCK, &held, previous);
-}
+constexpr unsigned SEALS = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
 
 bool write_whole(int fd, const char* text, size_t length)
 {
@@ -44,35 +33,32 @@ bool write_whole(int fd, const char* text, size_t length)
 bool kwin_script_file_write(KwinScriptFile* file, const char* text, size_t length)
 {
     file->path[0] = '\0';
-    const char* runtime_dir = getenv("XDG_RUNTIME_DIR");
-    if (!runtime_dir || runtime_dir[0] != '/')
+    file->fd = -1;
+    // A process that is not dumpable (set-id, or made so) keeps its /proc
+    // entries from the other processes of its user: KWin could not read.
+    if (prctl(PR_GET_DUMPABLE) != 1)
         return false;
-    int made = snprintf(file->path, sizeof file->path, "%s/kova-XXXXXX.js", runtime_dir);
-    if (made < 0 || size_t(made) >= sizeof file->path) {
+    int fd = memfd_create("kova-script", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return false;
+    // Sealed, the text KWin reads is the text written here, whoever else
+    // of the user opens the file meanwhile.
+    int made = snprintf(file->path, sizeof file->path, "/proc/%d/fd/%d", int(getpid()), fd);
+    if (made < 0 || size_t(made) >= sizeof file->path || fchmod(fd, 0600) != 0 ||
+        !write_whole(fd, text, length) || fcntl(fd, F_ADD_SEALS, SEALS) != 0) {
+        close(fd);
         file->path[0] = '\0';
         return false;
     }
-    hold_signals(&file->previous_mask);
-    // mkostemps: O_CREAT | O_EXCL, mode 0600, a name no other file has.
-    int fd = mkostemps(file->path, 3, O_CLOEXEC);
-    if (fd < 0) {
-        file->path[0] = '\0';
-        pthread_sigmask(SIG_SETMASK, &file->previous_mask, nullptr);
-        return false;
-    }
-    bool written = write_whole(fd, text, length);
-    if (close(fd) != 0)
-        written = false;
-    if (!written)
-        kwin_script_file_remove(file);
-    return written;
+    file->fd = fd;
+    return true;
 }
 
 void kwin_script_file_remove(KwinScriptFile* file)
 {
     if (!file->path[0])
         return;
-    unlink(file->path);
+    close(file->fd);
     file->path[0] = '\0';
-    pthread_sigmask(SIG_SETMASK, &file->previous_mask, nullptr);
+    file->fd = -1;
 }

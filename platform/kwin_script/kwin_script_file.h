@@ -1,28 +1,26 @@
 // The file a request's KWin script is loaded from: KWin reads scripts only
-// from files. It lives for as long as KWin takes to read it, under
-// XDG_RUNTIME_DIR, and an interruption cannot leave it behind.
+// from files. It is an anonymous file in memory (memfd), named to KWin as
+// "/proc/PID/fd/N" of kova's own process: it is gone when kova closes it
+// or ends, SIGKILL included, and no name of it is ever on a file system.
 #pragma once
-
-#include <signal.h>
 
 #include <cstddef>
 
-constexpr size_t KWIN_SCRIPT_FILE_ROOM = 4096;  // PATH_MAX
+// "/proc/" and two decimal numbers of 32 bits, with "/fd/" and the NUL.
+constexpr size_t KWIN_SCRIPT_FILE_ROOM = 48;
 
 struct KwinScriptFile {
     char path[KWIN_SCRIPT_FILE_ROOM];  // "" when there is no file
-    sigset_t previous_mask;
+    int fd;                            // valid only with a path
 };
 
-// Holds SIGINT, SIGTERM, SIGHUP and SIGQUIT on this thread, then writes
-// length bytes of text to a new file of a unique name of its own under
-// XDG_RUNTIME_DIR, mode 0600, made with O_EXCL. The signals stay held
-// until kwin_script_file_remove, so that the file goes before a Ctrl-C or
-// a kill takes effect. false, with the mask restored and no file, when
-// XDG_RUNTIME_DIR is unset, empty or not absolute, or the text cannot be
-// written whole.
+// Writes length bytes of text to a new anonymous file (close-on-exec,
+// mode 0600, sealed against any change once written), open on this
+// process, and names it in path. The process must be dumpable: KWin, a
+// process of the same user, can open another's /proc/PID/fd only then.
+// false, with no file, when it is not, or the text cannot be written
+// whole.
 bool kwin_script_file_write(KwinScriptFile* file, const char* text, size_t length);
 
-// Unlinks the file and restores the signal mask: a signal that came
-// meanwhile is delivered then. Nothing when there is no file.
+// Closes the file, which then is gone. Nothing when there is none.
 void kwin_script_file_remove(KwinScriptFile* file);

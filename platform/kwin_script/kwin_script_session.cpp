@@ -157,6 +157,9 @@ sd_bus_message* scripting_call(KwinScriptSession* session, const char* member)
 // loadScript(path, name), and at once start(), without waiting between:
 // should KWin not answer now, it still runs the script when it does, and
 // the script then unloads itself (or finds its file gone and is dropped).
+// A kova that ends between the two writes leaves a script loaded but not
+// run: the next start, any client's, runs it, and with its file gone with
+// kova, KWin drops it.
 bool script_load(KwinScriptSession* session)
 {
     sd_bus_message* load = scripting_call(session, "loadScript");

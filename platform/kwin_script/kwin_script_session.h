@@ -41,7 +41,7 @@ struct KwinScriptSession {
 void kwin_script_session_open(KwinScriptSession* session, sd_bus* bus,
                               const char* kwin, int64_t deadline_ms);
 
-// Answers a List still held (no switch), removes the file if KWin never
+// Answers a List still held (no switch), closes the file if KWin never
 // read it.
 void kwin_script_session_close(KwinScriptSession* session);
 

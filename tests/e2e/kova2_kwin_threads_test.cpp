@@ -79,10 +79,7 @@ TEST(Kova2KwinThreads, ConcurrentCallsEachGetTheirOwnAnswer)
     EXPECT_EQ(active, "Mail - Drafts");
     // Every request's script went, and its file.
     EXPECT_EQ(kwin_script_files(desktop), std::vector<std::string>{});
-    int loaded = kwin_scripts_loaded();
-    for (int64_t deadline = now_ms() + 8000; loaded != 0 && now_ms() < deadline;)
-        loaded = kwin_scripts_loaded();
-    EXPECT_EQ(loaded, 0);
+    EXPECT_EQ(kwin_scripts_await_unloaded(&desktop, 8000), std::vector<std::string>{});
 
     session_program_stop(&windows);
     kwin_desktop_stop(&desktop);

@@ -10,11 +10,8 @@
 // the runtime directory.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,16 +64,14 @@ bool look(const std::string& plasma, Seen* seen, const std::vector<std::string>&
     return run.exit_code == 0;
 }
 
-// What every test ends with: no script file; every script of kova gone
-// from KWin (each unloads itself as its request ends, at the latest after
-// its linger time).
-void expect_nothing_left(const KwinDesktop& desktop)
+// What every test ends with: no script file; every script loaded into
+// KWin gone, asked by its name (each unloads itself as its request ends,
+// at the latest after its linger time).
+void expect_nothing_left(KwinDesktop* desktop)
 {
-    EXPECT_EQ(kwin_script_files(desktop), std::vector<std::string>{});
-    int loaded = kwin_scripts_loaded();
-    for (int64_t deadline = now_ms() + SCRIPT_GONE_MS; loaded != 0 && now_ms() < deadline;)
-        loaded = kwin_scripts_loaded();
-    EXPECT_EQ(loaded, 0) << "scripts still loaded in KWin";
+    EXPECT_EQ(kwin_script_files(*desktop), std::vector<std::string>{});
+    EXPECT_EQ(kwin_scripts_await_unloaded(desktop, SCRIPT_GONE_MS), std::vector<std::string>{})
+        << "scripts still loaded in KWin";
 }
 
 // The fixture's windows, in the order they are made.
@@ -183,7 +178,7 @@ protected:
     void TearDown() override
     {
         if (started)
-            expect_nothing_left(desktop);
+            expect_nothing_left(&desktop);
     }
 
     // The state every row starts from: desktop 1 with every window, the
@@ -401,62 +396,65 @@ TEST_F(KwinKova, StoppedKwinIsAnErrorWithin3s)
     EXPECT_EQ(seen.active, TITLES[EDITOR]);
 }
 
-// The unique bus name that the script file names for kova to be called
-// back on: the KOVA_BUS line of its text. "" when there is none.
-std::string script_caller(const std::string& path)
+// kova stopped by each signal that ends it, SIGKILL included, in the
+// middle of a script-route request: before KWin read the script (KWin
+// stopped meanwhile), and once the script runs and waits for kova's answer
+// to its List (kova stopped from the List on, so that it never answers).
+// Nothing is left: no file, and once KWin goes on, within 7 s no script
+// loaded (a script whose file went with kova never runs; one that runs
+// unloads itself after its linger time).
+TEST_F(KwinKova, InterruptedScriptRouteLeavesNothing)
 {
-    std::ifstream file(path);
-    const std::string prefix = "var KOVA_BUS = \"";
-    for (std::string line; std::getline(file, line);)
-        if (line.rfind(prefix, 0) == 0 && line.size() > prefix.size() + 2)
-            return line.substr(prefix.size(), line.size() - prefix.size() - 2);
-    return "";
-}
-
-// Waits for a kova script file to be written whole (closed) in the runtime
-// directory, through an inotify watch made before the file; its path, or
-// "" by the deadline.
-std::string await_script_file(int watch, const KwinDesktop& desktop, int64_t deadline)
-{
-    for (;;) {
-        pollfd event{watch, POLLIN, 0};
-        int64_t left = deadline - now_ms();
-        if (left <= 0 || poll(&event, 1, int(left)) != 1)
-            return "";
-        char buffer[4096];
-        ssize_t got = read(watch, buffer, sizeof buffer);
-        for (ssize_t at = 0; at < got;) {
-            auto* seen = reinterpret_cast<inotify_event*>(buffer + at);
-            if (seen->len && std::string(seen->name).rfind("kova-", 0) == 0)
-                return desktop.runtime_dir + "/" + seen->name;
-            at += ssize_t(sizeof(inotify_event) + seen->len);
-        }
-    }
-}
-
-// An interruption while the script's file exists (KWin stopped, so that
-// kova waits for it to read the file) ends kova only once the file is
-// gone.
-TEST_F(KwinKova, InterruptedScriptRouteLeavesNoFile)
-{
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        int watch = inotify_init1(IN_CLOEXEC);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(inotify_add_watch(watch, desktop.runtime_dir.c_str(), IN_CLOSE_WRITE), 0);
-        ASSERT_EQ(kill(desktop.kwin.pid, SIGSTOP), 0);
-        Resume resume{desktop.kwin.pid};
+    struct {
+        const char* when;
+        int signal;
+        bool listed;  // the script runs and has called List
+    } rows[] = {
+        {"before KWin read the script", SIGINT, false},
+        {"before KWin read the script", SIGTERM, false},
+        {"before KWin read the script", SIGHUP, false},
+        {"before KWin read the script", SIGQUIT, false},
+        {"before KWin read the script", SIGKILL, false},
+        {"while the script waits for kova", SIGKILL, true},
+        {"while the script waits for kova", SIGTERM, true},
+    };
+    for (const auto& row : rows) {
+        std::string what = std::string(row.when) + ", signal " + std::to_string(row.signal);
+        ASSERT_TRUE(kwin_bus_heard(&desktop, WAIT_MS)) << what;
+        desktop.heard.clear();
         SessionProgram run;
-        ASSERT_TRUE(session_program_start(&run, {"env", NO_COMPOSITOR, kova_undeclared, "mail*"},
-                                          kwin_session_variables(desktop)));
-        bool written = !await_script_file(watch, desktop, now_ms() + WAIT_MS).empty();
-        close(watch);
-        EXPECT_TRUE(written) << signal;
-        EXPECT_EQ(kill(run.pid, signal), 0);
-        int status = 0;
-        EXPECT_EQ(waitpid(run.pid, &status, 0), run.pid);
-        run.pid = 0;
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
-        EXPECT_EQ(kwin_script_files(desktop), std::vector<std::string>{}) << signal;
+        {
+            ASSERT_EQ(kill(desktop.kwin.pid, SIGSTOP), 0);
+            Resume resume{desktop.kwin.pid};
+            ASSERT_TRUE(session_program_start(
+                &run, {"env", NO_COMPOSITOR, kova_undeclared, "mail*"},
+                kwin_session_variables(desktop)));
+            // kova asks KWin to load the script, then to start it: once
+            // both calls are on the bus.
+            KwinBusCall load, start;
+            EXPECT_TRUE(kwin_bus_call_await(&desktop, "loadScript", &load, WAIT_MS)) << what;
+            EXPECT_TRUE(kwin_bus_call_await(&desktop, "start", &start, WAIT_MS)) << what;
+            EXPECT_EQ(start.sender, load.sender) << what;
+            if (row.listed) {
+                EXPECT_EQ(kill(run.pid, SIGSTOP), 0) << what;
+                ASSERT_EQ(kill(desktop.kwin.pid, SIGCONT), 0);
+                KwinBusCall list;
+                EXPECT_TRUE(kwin_bus_call_await(&desktop, "List", &list, WAIT_MS)) << what;
+                EXPECT_EQ(list.destination, load.sender) << what;
+            }
+            EXPECT_EQ(kill(run.pid, row.signal), 0) << what;
+            if (row.listed)
+                kill(run.pid, SIGCONT);
+            int status = 0;
+            EXPECT_EQ(waitpid(run.pid, &status, 0), run.pid) << what;
+            run.pid = 0;
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal)
+                << what << ": status " << status;
+            EXPECT_EQ(kwin_script_files(desktop), std::vector<std::string>{}) << what;
+        }
+        EXPECT_EQ(kwin_scripts_await_unloaded(&desktop, 7000), std::vector<std::string>{})
+            << what;
+        EXPECT_EQ(kwin_script_files(desktop), std::vector<std::string>{}) << what;
         session_program_stop(&run);
     }
 }
@@ -467,9 +465,8 @@ TEST_F(KwinKova, InterruptedScriptRouteLeavesNoFile)
 TEST_F(KwinKova, CallsNotFromKwinAreRefused)
 {
     const std::string id = "{00000000-0000-0000-0000-000000000001}";
-    int watch = inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, desktop.runtime_dir.c_str(), IN_CLOSE_WRITE), 0);
+    ASSERT_TRUE(kwin_bus_heard(&desktop, WAIT_MS));
+    desktop.heard.clear();
     ASSERT_EQ(kill(desktop.kwin.pid, SIGSTOP), 0);
     {
         Resume resume{desktop.kwin.pid};
@@ -477,7 +474,10 @@ TEST_F(KwinKova, CallsNotFromKwinAreRefused)
         SessionProgram run;
         ASSERT_TRUE(session_program_start(&run, {"env", NO_COMPOSITOR, kova_undeclared, "mail*"},
                                           kwin_session_variables(desktop)));
-        std::string caller = script_caller(await_script_file(watch, desktop, now_ms() + WAIT_MS));
+        // kova's connection: the one that asked KWin to load its script.
+        KwinBusCall load;
+        EXPECT_TRUE(kwin_bus_call_await(&desktop, "loadScript", &load, WAIT_MS));
+        std::string caller = load.sender;
         EXPECT_FALSE(caller.empty());
         struct {
             const char* what;
@@ -504,7 +504,6 @@ TEST_F(KwinKova, CallsNotFromKwinAreRefused)
         EXPECT_LT(now_ms() - begun, 3000);
         session_program_stop(&run);
     }
-    close(watch);
 }
 
 // libkova2.so in regina as the session's user: the interpreter is no
@@ -525,6 +524,65 @@ TEST_F(KwinKova, Kova2InReginaTakesTheScriptRoute)
     Seen seen;
     ASSERT_TRUE(look(&seen));
     EXPECT_EQ(seen.active, TITLES[DRAFTS]);
+}
+
+// A desktop that refuses the grant, as a KWin of KDE Frameworks 6 with no
+// menu file does (this KWin reads no .desktop file of the test's): the kova
+// that a .desktop file names is offered no window management, so it takes
+// the script route, FOCUS only once KWin made the window active (as a
+// script of the test's own asks KWin from outside), or, with no bus for
+// that route, ERROR within 3 s; never FOCUS otherwise.
+TEST(KwinRefusedGrant, ScriptRouteOrErrorWithin3s)
+{
+    KwinDesktop desktop;
+    ASSERT_TRUE(kwin_desktop_start(&desktop, false, true, false));
+    for (const char* name : {"DISPLAY", "WINDOWID", "SWAYSOCK", "I3SOCK", "WAYLAND_SOCKET"})
+        unsetenv(name);
+    setenv("XDG_RUNTIME_DIR", desktop.runtime_dir.c_str(), 1);
+    setenv("WAYLAND_DISPLAY", desktop.wayland_display.c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", desktop.bus_address.c_str(), 1);
+    std::string kova = kwin_desktop_program(desktop, KOVA_PATH, "kova", true);
+    std::string plasma =
+        kwin_desktop_program(desktop, KOVA_TEST_PLASMA_PATH, "kova-test-plasma", true);
+    SessionProgram windows;
+    ASSERT_TRUE(session_program_start(
+        &windows,
+        {kwin_desktop_program(desktop, KOVA_TEST_WL_PATH, "kova-test-wl", false), "kova-test",
+         TITLES[INBOX], TITLES[EDITOR]},
+        kwin_session_variables(desktop)));
+    ASSERT_TRUE(session_program_await(&windows, "ready", START_MS));
+    // Refused indeed: a client that its .desktop file names gets no
+    // window management.
+    Seen seen;
+    EXPECT_FALSE(look(plasma, &seen)) << "KWin granted the window management";
+
+    struct {
+        const char* what;
+        std::vector<std::string> words;  // for env: -u NAME, then kova's words
+        int exit_code;
+        Target active;  // afterwards
+    } rows[] = {
+        {"the script route", {kova, "mail*"}, 0, INBOX},
+        {"a check", {kova, "mail*", "/r"}, 1, EDITOR},
+        {"no match", {kova, "news*"}, 2, EDITOR},
+        {"no bus for the script route", {"-u", "DBUS_SESSION_BUS_ADDRESS", kova, "mail*"}, 2,
+         EDITOR},
+    };
+    for (const auto& row : rows) {
+        std::string active;
+        ASSERT_TRUE(kwin_active_window(&desktop, TITLES[EDITOR], &active)) << row.what;
+        ASSERT_EQ(active, TITLES[EDITOR]) << row.what;
+        std::vector<std::string> argv = {"env"};
+        argv.insert(argv.end(), row.words.begin(), row.words.end());
+        ProgramRun run = run_as_session_user(argv, 2 * WAIT_MS);
+        EXPECT_EQ(run.exit_code, row.exit_code) << row.what;
+        EXPECT_LT(run.elapsed_ms, 3000) << row.what;
+        ASSERT_TRUE(kwin_active_window(&desktop, "", &active)) << row.what;
+        EXPECT_EQ(active, TITLES[row.active]) << row.what;
+    }
+    expect_nothing_left(&desktop);
+    session_program_stop(&windows);
+    kwin_desktop_stop(&desktop);
 }
 
 // A KWin with Xwayland: an X11 window is activated through either route,
@@ -587,7 +645,7 @@ protected:
     void TearDown() override
     {
         if (started)
-            expect_nothing_left(desktop);
+            expect_nothing_left(&desktop);
     }
 };
 

@@ -580,16 +580,16 @@ xcb_window_t x_toplevel_create(XClient* client, const std::string& title,
     auto managed = [&] {
         return has_property(client, window, wm_state) && is_viewable(client, window);
     };
-    // The window manager of wlroots' Xwayland (sway 1.12's, for one) can
-    // leave the MapNotify of a new window unhandled until some later event
-    // reaches it: when Xwayland's Wayland side pairs the window with its
-    // surface last, the WM reads the window's properties from there, and the
-    // events that come in with those replies stay in xcb's queue, with
-    // nothing on the socket to wake its event loop. On a desktop the next
-    // event of any client wakes it; here each NUDGE_MS without WM_STATE the
-    // window changes a property of its own that means nothing, as a
-    // toolkit's window changes its properties after the map, and the
-    // window manager reads its queue again.
+    // The window manager of wlroots' Xwayland (0.20's, under sway 1.12) can
+    // leave the events of a new window (its CreateNotify, MapRequest or
+    // MapNotify) unhandled until some later event reaches it: it waits for
+    // replies outside its event handler (as it sets itself up on a fresh
+    // Xwayland, or pairs a window with its Wayland surface), the events
+    // that come in meanwhile stay in xcb's queue, and nothing on the socket
+    // wakes its event loop. On a desktop the next event of any client wakes
+    // it; here each NUDGE_MS without WM_STATE a property of the root window
+    // that means nothing changes, which every window manager hears (it
+    // selects the root's property changes), and it reads its queue again.
     int64_t deadline = now_ms() + WAIT_TIMEOUT_MS;
     uint32_t nudges = 0;
     for (;;) {
@@ -599,8 +599,8 @@ xcb_window_t x_toplevel_create(XClient* client, const std::string& title,
         if (left <= NUDGE_MS || nudge == XCB_ATOM_NONE)
             break;
         nudges++;
-        xcb_change_property(client->connection, XCB_PROP_MODE_REPLACE, window, nudge,
-                            XCB_ATOM_CARDINAL, 32, 1, &nudges);
+        xcb_change_property(client->connection, XCB_PROP_MODE_REPLACE, client->root,
+                            nudge, XCB_ATOM_CARDINAL, 32, 1, &nudges);
     }
     fprintf(stderr,
             "x_toplevel_create: \"%s\" got no WM_STATE from the window manager"

@@ -123,6 +123,8 @@ protected:
             session_program_await(&wayland_windows, "ready", WAIT_MS) &&
             step("sway did not list the Wayland windows") &&
             listed(&ipc, INBOX, HIDDEN) &&
+            step("the Xwayland warm-up's window was not managed") &&
+            xwayland_warmed_up() &&
             step("kova-test-x did not start") &&
             session_program_start(&x_windows,
                                   {sway_desktop_program(desktop, KOVA_TEST_X_PATH),
@@ -152,6 +154,28 @@ protected:
             fprintf(stderr, "the windows were not made and placed: %s\n",
                     not_started.c_str());
         return made;
+    }
+
+    // Xwayland starts for its first client, and the window manager of
+    // wlroots 0.20 (sway 1.12's) waits for replies as it sets itself up:
+    // the events of that client's first window come in meanwhile and stay
+    // in xcb's queue, unhandled until some other event wakes the WM (the
+    // nudges of kova-test-x do), and the window, paired with its Wayland
+    // surface only after its first buffer came, never gets another (no
+    // frame is done for a surface that is not shown) and never shows. So a
+    // throwaway window comes first, managed and closed again, as on a
+    // desktop whose Xwayland has served a client before.
+    static bool xwayland_warmed_up()
+    {
+        SessionProgram warm_up;
+        bool managed = session_program_start(
+                           &warm_up,
+                           {sway_desktop_program(desktop, KOVA_TEST_X_PATH), "windows",
+                            "Xwayland warm-up"},
+                           {"DISPLAY=" + desktop.x_display}) &&
+            session_program_await(&warm_up, "ready", START_MS);
+        session_program_stop(&warm_up);
+        return managed;
     }
 
     // Waits until sway lists the views first..last and notes their ids.

@@ -554,18 +554,13 @@ xcb_window_t x_toplevel_create(XClient* client, const std::string& title,
                                ToplevelTraits traits)
 {
     xcb_window_t window = xcb_generate_id(client->connection);
-    // A background pixel (0, black in a true-colour visual), so that the
-    // server paints the window as it maps and whenever it is cleared: an
-    // Xwayland window gets a buffer on its Wayland surface only from such
-    // drawing, and without one the compositor never shows it.
-    uint32_t values[] = {0, traits.override_redirect ? 1u : 0u,
+    uint32_t values[] = {traits.override_redirect ? 1u : 0u,
                          XCB_EVENT_MASK_PROPERTY_CHANGE |
                              XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     xcb_create_window(client->connection, XCB_COPY_FROM_PARENT, window,
                       client->root, 10, 10, 200, 100, 1,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
-                      values);
+                      XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     if (!traits.wm_name_only)
         set_string(client, window, client->ewmh._NET_WM_NAME,
                    client->ewmh.UTF8_STRING, title);
@@ -586,36 +581,26 @@ xcb_window_t x_toplevel_create(XClient* client, const std::string& title,
         return has_property(client, window, wm_state) && is_viewable(client, window);
     };
     // The window manager of wlroots' Xwayland (0.20's, under sway 1.12) can
-    // leave the events of a new window (its CreateNotify, MapRequest,
-    // MapNotify, the message that pairs it with its Wayland surface)
-    // unhandled until some later event reaches it: it waits for replies
-    // outside its event handler (as it sets itself up on a fresh Xwayland,
-    // or pairs a window with its surface), the events that come in meanwhile
-    // stay in xcb's queue, and nothing on the socket wakes its event loop.
-    // Paired late, the surface maps only with its next buffer: the one of
-    // the window's first drawing came before. On a desktop the next event of
-    // any client wakes the WM and windows draw again. Here each NUDGE_MS
-    // without WM_STATE and a view, a property of the root window that means
-    // nothing changes, which every window manager hears (it selects the
-    // root's property changes), and the window is cleared, which paints it
-    // again, and once more when it is managed.
+    // leave the events of a new window (its CreateNotify, MapRequest or
+    // MapNotify) unhandled until some later event reaches it: it waits for
+    // replies outside its event handler (as it sets itself up on a fresh
+    // Xwayland, or pairs a window with its Wayland surface), the events
+    // that come in meanwhile stay in xcb's queue, and nothing on the socket
+    // wakes its event loop. On a desktop the next event of any client wakes
+    // it; here each NUDGE_MS without WM_STATE a property of the root window
+    // that means nothing changes, which every window manager hears (it
+    // selects the root's property changes), and it reads its queue again.
     int64_t deadline = now_ms() + WAIT_TIMEOUT_MS;
     uint32_t nudges = 0;
     for (;;) {
         int64_t left = deadline - now_ms();
-        if (x_wait(client, int(left < NUDGE_MS ? left : NUDGE_MS), managed)) {
-            // Painted again once managed, as a client draws when its window
-            // manager has placed it: a surface paired late gets its buffer.
-            xcb_clear_area(client->connection, 0, window, 0, 0, 0, 0);
-            x_round_trip(client);
+        if (x_wait(client, int(left < NUDGE_MS ? left : NUDGE_MS), managed))
             return window;
-        }
         if (left <= NUDGE_MS || nudge == XCB_ATOM_NONE)
             break;
         nudges++;
         xcb_change_property(client->connection, XCB_PROP_MODE_REPLACE, client->root,
                             nudge, XCB_ATOM_CARDINAL, 32, 1, &nudges);
-        xcb_clear_area(client->connection, 0, window, 0, 0, 0, 0);
     }
     fprintf(stderr,
             "x_toplevel_create: \"%s\" got no WM_STATE from the window manager"

@@ -160,11 +160,11 @@ protected:
     // wlroots 0.20 (sway 1.12's) waits for replies as it sets itself up:
     // the events of that client's first window come in meanwhile and stay
     // in xcb's queue, unhandled until some other event wakes the WM (the
-    // nudges of kova-test-x do), and the window, paired with its Wayland
-    // surface only after its first buffer came, never gets another (no
-    // frame is done for a surface that is not shown) and never shows. So a
-    // throwaway window comes first, managed and closed again, as on a
-    // desktop whose Xwayland has served a client before.
+    // nudges of kova-test-x do). Handled that late, the window is paired
+    // with its Wayland surface after Xwayland's first commit on it, and
+    // sway never showed it, nudged or drawn again. So a throwaway window
+    // comes first, managed and closed again, as on a desktop whose Xwayland
+    // has served a client before.
     static bool xwayland_warmed_up()
     {
         SessionProgram warm_up;

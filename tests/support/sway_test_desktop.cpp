@@ -251,14 +251,20 @@ bool start(SwayDesktop* desktop)
                      deadline)
              .empty();
     if (ready) {
-        awaited = "WAYLAND_DISPLAY (a socket) and DISPLAY in kova-test-session";
+        awaited = "WAYLAND_DISPLAY (a socket) in kova-test-session";
         std::ifstream session(desktop->runtime_dir + "/" + SESSION_FILE);
         std::getline(session, desktop->wayland_display);
         std::getline(session, desktop->x_display);
         ready = !desktop->wayland_display.empty() &&
             desktop->wayland_display.find('/') == std::string::npos &&
-            is_socket(desktop->runtime_dir + "/" + desktop->wayland_display) &&
-            desktop->x_display.size() > 1 && desktop->x_display[0] == ':';
+            is_socket(desktop->runtime_dir + "/" + desktop->wayland_display);
+        // sway leaves DISPLAY empty when Xwayland's set-up fails, for one
+        // when wlroots finds none of the display numbers :0 to :32 free: the
+        // abstract sockets it tries are the network namespace's, shared with
+        // every X server of the host.
+        if (ready)
+            awaited = "DISPLAY (\":N\") in kova-test-session: no Xwayland display";
+        ready = ready && desktop->x_display.size() > 1 && desktop->x_display[0] == ':';
     }
     // Windows go to the focused workspace: one must be there.
     if (ready)

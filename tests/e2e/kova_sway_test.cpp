@@ -31,6 +31,8 @@ namespace {
 
 constexpr int WAIT_MS = 5000;
 constexpr int START_MS = 20000;  // Xwayland starts on its first client
+constexpr int X_ATTEMPTS = 3;     // makings of the X window, see x_window_shown
+constexpr int X_SHOWN_MS = 5000;  // for sway to list it once managed
 
 // The fixture's windows, in the order they are made.
 enum Target { INBOX, DRAFTS, EDITOR, AWAY, HIDDEN, CAFE, TARGETS };
@@ -98,6 +100,14 @@ protected:
         sway_desktop_stop(&desktop);
     }
 
+    // Each step of the set-up names itself first, for the message when it
+    // fails.
+    static bool step(const std::string& what)
+    {
+        not_started = what;
+        return true;
+    }
+
     // The windows, each listed by sway before the next program starts, so
     // that their con ids follow the order they were made in.
     static bool make_windows()
@@ -108,12 +118,7 @@ protected:
             sway_desktop_program(desktop, KOVA_TEST_WL_PATH), "kova-test"};
         for (int target = INBOX; target <= HIDDEN; target++)
             wayland.push_back(TITLES[target]);
-        // Each step names itself first, for the message when it fails.
         SwayIpc ipc{-1, -1};
-        auto step = [](const std::string& what) {
-            not_started = what;
-            return true;
-        };
         bool made = step("no IPC connection to sway") &&
             sway_ipc_open(&ipc, desktop.swaysock, WAIT_MS) &&
             step("kova-test-wl did not start") &&
@@ -125,15 +130,7 @@ protected:
             listed(&ipc, INBOX, HIDDEN) &&
             step("the Xwayland warm-up's window was not managed") &&
             xwayland_warmed_up() &&
-            step("kova-test-x did not start") &&
-            session_program_start(&x_windows,
-                                  {sway_desktop_program(desktop, KOVA_TEST_X_PATH),
-                                   "windows", "--wm-name-only", TITLES[CAFE]},
-                                  {"DISPLAY=" + desktop.x_display}) &&
-            step("kova-test-x did not say ready (no WM_STATE from sway's Xwayland WM?)") &&
-            session_program_await(&x_windows, "ready", START_MS) &&
-            step("sway did not list the X window") &&
-            listed(&ipc, CAFE, CAFE);
+            x_window_shown(&ipc);
         // The tree's order is not the order of making: the Inbox goes
         // after the Drafts, so that the first match in the tree differs.
         made = made && step("sway refused to place the windows") &&
@@ -178,13 +175,43 @@ protected:
         return managed;
     }
 
+    // The X window, made again while sway does not list it: Xwayland may
+    // pair a window with its Wayland surface, over the X connection, only
+    // after its first buffer came over the Wayland one (a race of the two
+    // sockets that a loaded machine loses now and then), and wlroots then
+    // never maps the surface. A window made anew runs the race again. Each
+    // try is written to stderr.
+    static bool x_window_shown(SwayIpc* ipc)
+    {
+        for (int attempt = 1; attempt <= X_ATTEMPTS; attempt++) {
+            if (attempt > 1) {
+                fprintf(stderr, "sway did not show the X window; making it again (try %d of %d)\n",
+                        attempt, X_ATTEMPTS);
+                session_program_stop(&x_windows);
+            }
+            bool ready = step("kova-test-x did not start") &&
+                session_program_start(&x_windows,
+                                      {sway_desktop_program(desktop, KOVA_TEST_X_PATH),
+                                       "windows", "--wm-name-only", TITLES[CAFE]},
+                                      {"DISPLAY=" + desktop.x_display}) &&
+                step("kova-test-x did not say ready (no WM_STATE from sway's Xwayland WM?)") &&
+                session_program_await(&x_windows, "ready", START_MS);
+            if (!ready)
+                return false;
+            step("sway did not list the X window, made " + std::to_string(X_ATTEMPTS) + " times");
+            if (listed(ipc, CAFE, CAFE, X_SHOWN_MS))
+                return true;
+        }
+        return false;
+    }
+
     // Waits until sway lists the views first..last and notes their ids.
-    static bool listed(SwayIpc* ipc, int first, int last)
+    static bool listed(SwayIpc* ipc, int first, int last, int timeout_ms = START_MS)
     {
         std::string what = "the views";
         for (int target = first; target <= last; target++)
             what += " \"" + shown(Target(target)) + "\"";
-        return sway_wait(ipc, START_MS, what, [&] {
+        return sway_wait(ipc, timeout_ms, what, [&] {
             std::vector<SwayView> views;
             sway_views(ipc, &views);
             for (int target = first; target <= last; target++) {

@@ -84,7 +84,7 @@ struct Samples {
 // focus it saw last.
 bool settles_on(Bench* bench, int64_t view)
 {
-    bool there = sway_wait(&bench->ipc, SETTLE_MS, [&] {
+    bool there = sway_wait(&bench->ipc, SETTLE_MS, "the focus on view " + std::to_string(view), [&] {
         bench->focused = sway_focused_view(&bench->ipc);
         return stop_signal || bench->focused == view;
     });
@@ -151,7 +151,7 @@ bool make_windows(Bench* bench, SessionProgram* program, const std::string& work
     return sway_command(&bench->ipc, "workspace " + workspace) &&
         session_program_start(program, argv, sway_session_variables(bench->desktop)) &&
         session_program_await(program, "ready", MAKE_TIMEOUT_MS) &&
-        sway_wait(&bench->ipc, MAKE_TIMEOUT_MS,
+        sway_wait(&bench->ipc, MAKE_TIMEOUT_MS, std::to_string(views) + " views in all",
                   [&] { return stop_signal || view_count(bench) == views; }) &&
         !stop_signal;
 }

@@ -31,6 +31,8 @@ namespace {
 
 constexpr int WAIT_MS = 5000;
 constexpr int START_MS = 20000;  // Xwayland starts on its first client
+constexpr int X_ATTEMPTS = 3;     // makings of the X window, see x_window_shown
+constexpr int X_SHOWN_MS = 5000;  // for sway to list it once managed
 
 // The fixture's windows, in the order they are made.
 enum Target { INBOX, DRAFTS, EDITOR, AWAY, HIDDEN, CAFE, TARGETS };
@@ -47,6 +49,21 @@ const char* const TITLES[TARGETS] = {
 
 const char HOME_WORKSPACE[] = "1";
 const char AWAY_WORKSPACE[] = "2";
+// The state each test starts from, as the failure messages name it.
+const char RESET_STATE[] =
+    "the Editor focused on workspace 1, Away on 2 and Hidden in the scratchpad";
+
+// A title for a failure message: bytes that are not ASCII as \xNN.
+std::string shown(Target target)
+{
+    std::string text;
+    for (const char* c = TITLES[target]; *c; c++) {
+        char escaped[8];
+        snprintf(escaped, sizeof escaped, "\\x%02x", unsigned(uint8_t(*c)));
+        text += uint8_t(*c) < 0x80 ? std::string(1, *c) : escaped;
+    }
+    return text;
+}
 
 std::string backend_name(const testing::TestParamInfo<Backend>& info)
 {
@@ -66,10 +83,14 @@ protected:
     static inline SessionProgram x_windows{};
     static inline int64_t ids[TARGETS] = {};
     static inline bool started = false;
+    static inline std::string not_started;  // why not, for each test's failure
 
     static void SetUpTestSuite()
     {
-        started = sway_desktop_start(&desktop) && make_windows();
+        started = sway_desktop_start(&desktop);
+        if (!started)
+            not_started = "sway did not start (its log is on stderr)";
+        started = started && make_windows();
     }
 
     static void TearDownTestSuite()
@@ -77,6 +98,14 @@ protected:
         session_program_stop(&x_windows);
         session_program_stop(&wayland_windows);
         sway_desktop_stop(&desktop);
+    }
+
+    // Each step of the set-up names itself first, for the message when it
+    // fails.
+    static bool step(const std::string& what)
+    {
+        not_started = what;
+        return true;
     }
 
     // The windows, each listed by sway before the next program starts, so
@@ -90,39 +119,99 @@ protected:
         for (int target = INBOX; target <= HIDDEN; target++)
             wayland.push_back(TITLES[target]);
         SwayIpc ipc{-1, -1};
-        bool made = sway_ipc_open(&ipc, desktop.swaysock, WAIT_MS) &&
+        bool made = step("no IPC connection to sway") &&
+            sway_ipc_open(&ipc, desktop.swaysock, WAIT_MS) &&
+            step("kova-test-wl did not start") &&
             session_program_start(&wayland_windows, wayland,
                                   sway_session_variables(desktop)) &&
+            step("kova-test-wl did not say ready") &&
             session_program_await(&wayland_windows, "ready", WAIT_MS) &&
+            step("sway did not list the Wayland windows") &&
             listed(&ipc, INBOX, HIDDEN) &&
-            session_program_start(&x_windows,
-                                  {sway_desktop_program(desktop, KOVA_TEST_X_PATH),
-                                   "windows", "--wm-name-only", TITLES[CAFE]},
-                                  {"DISPLAY=" + desktop.x_display}) &&
-            session_program_await(&x_windows, "ready", START_MS) &&
-            listed(&ipc, CAFE, CAFE);
+            step("the Xwayland warm-up's window was not managed") &&
+            xwayland_warmed_up() &&
+            x_window_shown(&ipc);
         // The tree's order is not the order of making: the Inbox goes
         // after the Drafts, so that the first match in the tree differs.
-        made = made && sway_command(&ipc, at(ids[INBOX]) + "move right") &&
+        made = made && step("sway refused to place the windows") &&
+            sway_command(&ipc, at(ids[INBOX]) + "move right") &&
             sway_command(&ipc, at(ids[AWAY]) + "move to workspace " + AWAY_WORKSPACE) &&
             sway_command(&ipc, at(ids[HIDDEN]) + "move scratchpad");
         std::vector<SwayView> views;
-        made = made && sway_views(&ipc, &views);
+        made = made && step("no tree from sway") && sway_views(&ipc, &views);
         size_t inbox = 0, drafts = 0;
         for (size_t i = 0; i < views.size(); i++) {
             inbox = views[i].id == ids[INBOX] ? i : inbox;
             drafts = views[i].id == ids[DRAFTS] ? i : drafts;
         }
         sway_ipc_close(&ipc);
-        if (!made || drafts > inbox)
-            fprintf(stderr, "the windows were not made and placed\n");
-        return made && drafts < inbox;
+        made = made && step("the Inbox is not after the Drafts in the tree") &&
+            drafts < inbox;
+        if (!made)
+            fprintf(stderr, "the windows were not made and placed: %s\n",
+                    not_started.c_str());
+        return made;
+    }
+
+    // Xwayland starts for its first client, and the window manager of
+    // wlroots 0.20 (sway 1.12's) waits for replies as it sets itself up:
+    // the events of that client's first window come in meanwhile and stay
+    // in xcb's queue, unhandled until some other event wakes the WM (the
+    // nudges of kova-test-x do). Handled that late, the window is paired
+    // with its Wayland surface after Xwayland's first commit on it, and
+    // sway never showed it, nudged or drawn again. So a throwaway window
+    // comes first, managed and closed again, as on a desktop whose Xwayland
+    // has served a client before.
+    static bool xwayland_warmed_up()
+    {
+        SessionProgram warm_up;
+        bool managed = session_program_start(
+                           &warm_up,
+                           {sway_desktop_program(desktop, KOVA_TEST_X_PATH), "windows",
+                            "Xwayland warm-up"},
+                           {"DISPLAY=" + desktop.x_display}) &&
+            session_program_await(&warm_up, "ready", START_MS);
+        session_program_stop(&warm_up);
+        return managed;
+    }
+
+    // The X window, made again while sway does not list it: Xwayland may
+    // pair a window with its Wayland surface, over the X connection, only
+    // after its first buffer came over the Wayland one (a race of the two
+    // sockets that a loaded machine loses now and then), and wlroots then
+    // never maps the surface. A window made anew runs the race again. Each
+    // try is written to stderr.
+    static bool x_window_shown(SwayIpc* ipc)
+    {
+        for (int attempt = 1; attempt <= X_ATTEMPTS; attempt++) {
+            if (attempt > 1) {
+                fprintf(stderr, "sway did not show the X window; making it again (try %d of %d)\n",
+                        attempt, X_ATTEMPTS);
+                session_program_stop(&x_windows);
+            }
+            bool ready = step("kova-test-x did not start") &&
+                session_program_start(&x_windows,
+                                      {sway_desktop_program(desktop, KOVA_TEST_X_PATH),
+                                       "windows", "--wm-name-only", TITLES[CAFE]},
+                                      {"DISPLAY=" + desktop.x_display}) &&
+                step("kova-test-x did not say ready (no WM_STATE from sway's Xwayland WM?)") &&
+                session_program_await(&x_windows, "ready", START_MS);
+            if (!ready)
+                return false;
+            step("sway did not list the X window, made " + std::to_string(X_ATTEMPTS) + " times");
+            if (listed(ipc, CAFE, CAFE, X_SHOWN_MS))
+                return true;
+        }
+        return false;
     }
 
     // Waits until sway lists the views first..last and notes their ids.
-    static bool listed(SwayIpc* ipc, int first, int last)
+    static bool listed(SwayIpc* ipc, int first, int last, int timeout_ms = START_MS)
     {
-        return sway_wait(ipc, START_MS, [&] {
+        std::string what = "the views";
+        for (int target = first; target <= last; target++)
+            what += " \"" + shown(Target(target)) + "\"";
+        return sway_wait(ipc, timeout_ms, what, [&] {
             std::vector<SwayView> views;
             sway_views(ipc, &views);
             for (int target = first; target <= last; target++) {
@@ -143,8 +232,10 @@ protected:
     // kova's environment for the backend; DISPLAY never.
     void SetUp() override
     {
-        ASSERT_TRUE(started) << "sway with the test's windows did not start";
-        ASSERT_TRUE(sway_ipc_open(&ipc, desktop.swaysock, WAIT_MS));
+        ASSERT_TRUE(started) << "sway with the test's windows did not start: "
+                             << not_started;
+        ASSERT_TRUE(sway_ipc_open(&ipc, desktop.swaysock, WAIT_MS))
+            << "no IPC connection to sway within " << WAIT_MS << " ms";
         for (const char* name : {"DISPLAY", "WINDOWID", "SWAYSOCK", "I3SOCK"})
             unsetenv(name);
         setenv("XDG_RUNTIME_DIR", desktop.runtime_dir.c_str(), 1);
@@ -159,7 +250,7 @@ protected:
         ASSERT_GE(fd, 0);
         close(fd);
         script_path = path;
-        ASSERT_TRUE(reset());
+        ASSERT_TRUE(reset()) << "no " << RESET_STATE << " within " << WAIT_MS << " ms";
     }
 
     void TearDown() override
@@ -178,7 +269,7 @@ protected:
             return false;
         if (!sway_command(&ipc, at(ids[EDITOR]) + "focus"))
             return false;
-        return sway_wait(&ipc, WAIT_MS, [&] {
+        return sway_wait(&ipc, WAIT_MS, RESET_STATE, [&] {
             return sway_focused_view(&ipc) == ids[EDITOR] &&
                 sway_focused_workspace(&ipc) == HOME_WORKSPACE &&
                 sway_in_scratchpad(&ipc, ids[HIDDEN]) &&
@@ -246,22 +337,11 @@ const Row ROWS[] = {
     {"KOVA2 no match", KOVA2, {"news*"}, 2, EDITOR},
 };
 
-// A title for a failure message: bytes that are not ASCII as \xNN.
-std::string shown(Target target)
-{
-    std::string text;
-    for (const char* c = TITLES[target]; *c; c++) {
-        char escaped[8];
-        snprintf(escaped, sizeof escaped, "\\x%02x", unsigned(uint8_t(*c)));
-        text += uint8_t(*c) < 0x80 ? std::string(1, *c) : escaped;
-    }
-    return text;
-}
-
 TEST_P(SwayKova, Rows)
 {
     for (const Row& row : ROWS) {
-        ASSERT_TRUE(reset()) << row.what;
+        ASSERT_TRUE(reset()) << row.what << ": no " << RESET_STATE << " within "
+                             << WAIT_MS << " ms";
         int exit_code;
         if (row.via == KOVA) {
             std::vector<std::string> argv = {KOVA_PATH};
@@ -304,16 +384,17 @@ TEST_P(SwayKova, LoneStarInATerminal)
          sway_desktop_program(desktop, KOVA_PATH), cue.go, cue.done},
         variables));
     int64_t terminal = 0;
-    EXPECT_TRUE(sway_wait(&ipc, START_MS, [&] {
+    EXPECT_TRUE(sway_wait(&ipc, START_MS, "foot's view (app_id kova-test-foot)", [&] {
         std::vector<SwayView> views;
         sway_views(&ipc, &views);
         for (const SwayView& view : views)
             if (view.app_id == "kova-test-foot")
                 terminal = view.id;
         return terminal != 0;
-    }));
-    EXPECT_TRUE(reset());
+    })) << "foot's view did not come within " << START_MS << " ms";
+    EXPECT_TRUE(reset()) << "no " << RESET_STATE << " within " << WAIT_MS << " ms";
     std::string answer = kova_cue_run(&cue, 10000);
+    EXPECT_NE(answer, "") << "no exit status of kova in foot within 10000 ms";
     const bool own = GetParam() != FOREIGN_TOPLEVEL;
     EXPECT_EQ(answer, own ? "0\n" : "2\n");
     EXPECT_EQ(sway_focused_view(&ipc), own ? terminal : ids[EDITOR]);
@@ -323,14 +404,14 @@ TEST_P(SwayKova, LoneStarInATerminal)
     EXPECT_EQ(write(cue.go_fd, "end\n", 4), 4);
     session_program_stop(&foot);
     kova_cue_close(&cue);
-    EXPECT_TRUE(sway_wait(&ipc, WAIT_MS, [&] {
+    EXPECT_TRUE(sway_wait(&ipc, WAIT_MS, "foot's view to close", [&] {
         std::vector<SwayView> views;
         sway_views(&ipc, &views);
         for (const SwayView& view : views)
             if (view.id == terminal)
                 return false;
         return true;
-    }));
+    })) << "foot's view did not close within " << WAIT_MS << " ms";
 }
 
 // A sway that stops answering (SIGSTOP): kova gives up with an error
@@ -350,8 +431,9 @@ TEST_P(SwayKova, StoppedSwayIsAnErrorWithin3s)
             EXPECT_LT(run.elapsed_ms, 3000) << argv.back();
         }
     }
-    EXPECT_TRUE(sway_wait(&ipc, WAIT_MS,
-                          [&] { return sway_focused_view(&ipc) == ids[EDITOR]; }));
+    EXPECT_TRUE(sway_wait(&ipc, WAIT_MS, "the focus back on the Editor",
+                          [&] { return sway_focused_view(&ipc) == ids[EDITOR]; }))
+        << "the focus did not come back to the Editor within " << WAIT_MS << " ms";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SwayKova,

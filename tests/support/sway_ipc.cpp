@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -19,7 +20,6 @@ constexpr int REQUEST_TIMEOUT_MS = 5000;
 const char MAGIC[] = "i3-ipc";
 constexpr size_t MAGIC_SIZE = 6;
 constexpr size_t HEADER_SIZE = MAGIC_SIZE + 8;
-constexpr uint32_t EVENT_BIT = 0x80000000u;
 const char SCRATCHPAD[] = "__i3_scratch";
 
 int64_t now_ms()
@@ -315,17 +315,25 @@ std::string sway_focused_workspace(SwayIpc* ipc)
     return focused;
 }
 
-bool sway_wait(SwayIpc* ipc, int timeout_ms, const std::function<bool()>& done)
+bool sway_wait(SwayIpc* ipc, int timeout_ms, const std::string& what,
+               const std::function<bool()>& done)
 {
-    int64_t deadline = now_ms() + timeout_ms;
+    int64_t start = now_ms();
+    int64_t deadline = start + timeout_ms;
     for (;;) {
         // done() asked sway after every event before it was sent, so the
         // next change shows as an event still to come.
         if (done())
             return true;
         int64_t left = deadline - now_ms();
-        if (left <= 0 || ipc->events < 0)
-            return done();
+        if (left <= 0 || ipc->events < 0) {
+            if (done())
+                return true;
+            fprintf(stderr, "sway_wait: gave up waiting for %s after %lld ms (of %d)%s\n", what.c_str(),
+                    (long long)(now_ms() - start), timeout_ms,
+                    ipc->events < 0 ? ": the events connection broke" : "");
+            return false;
+        }
         pollfd readable{ipc->events, POLLIN, 0};
         if (poll(&readable, 1, int(left)) == 1)
             drain_events(ipc);

@@ -67,5 +67,7 @@ bool sway_in_scratchpad(SwayIpc* ipc, int64_t view);
 std::string sway_focused_workspace(SwayIpc* ipc);
 
 // Waits, on sway's window and workspace events, until done() holds or
-// timeout_ms pass.
-bool sway_wait(SwayIpc* ipc, int timeout_ms, const std::function<bool()>& done);
+// timeout_ms pass. what names what is waited for: on a time-out it is
+// written to stderr with the time waited.
+bool sway_wait(SwayIpc* ipc, int timeout_ms, const std::string& what,
+               const std::function<bool()>& done);

@@ -206,18 +206,24 @@ bool start(SwayDesktop* desktop)
     if (log >= 0)
         close(log);
     int exited = desktop->sway > 0 ? pidfd_of(desktop->sway) : -1;
-    int64_t deadline = now_ms() + START_TIMEOUT_MS;
+    int64_t begun = now_ms();
+    int64_t deadline = begun + START_TIMEOUT_MS;
 
+    // What is awaited now, for the message when it does not come.
+    const char* awaited = "sway's start (its runtime directory, log, pidfd)";
     std::string socket_name;
-    if (exited >= 0)
+    if (exited >= 0) {
+        awaited = "sway's IPC socket (sway-ipc.*.sock) in its runtime directory";
         socket_name = await_entry(watch, exited, desktop->runtime_dir,
             [](const std::string& name) {
                 return name.rfind("sway-ipc.", 0) == 0 &&
                     name.size() > 5 && name.substr(name.size() - 5) == ".sock";
             },
             deadline);
+    }
     ready = !socket_name.empty();
     if (ready) {
+        awaited = "sway's answer to GET_VERSION";
         desktop->swaysock = desktop->runtime_dir + "/" + socket_name;
         // The socket's file appears as sway binds it, a moment before it
         // listens: a refused connect until then is tried again while sway
@@ -233,25 +239,41 @@ bool start(SwayDesktop* desktop)
         }
     }
     SwayIpc ipc{-1, -1};
+    if (ready)
+        awaited = "sway's answer to a subscription and an exec";
     ready = ready && sway_ipc_open(&ipc, desktop->swaysock, int(deadline - now_ms())) &&
-        sway_command(&ipc, "exec sh " + announce) &&
+        sway_command(&ipc, "exec sh " + announce);
+    if (ready)
+        awaited = "the file kova-test-session that sway's exec writes";
+    ready = ready &&
         !await_entry(watch, exited, desktop->runtime_dir,
                      [](const std::string& name) { return name == SESSION_FILE; },
                      deadline)
              .empty();
     if (ready) {
+        awaited = "WAYLAND_DISPLAY (a socket) in kova-test-session";
         std::ifstream session(desktop->runtime_dir + "/" + SESSION_FILE);
         std::getline(session, desktop->wayland_display);
         std::getline(session, desktop->x_display);
         ready = !desktop->wayland_display.empty() &&
             desktop->wayland_display.find('/') == std::string::npos &&
-            is_socket(desktop->runtime_dir + "/" + desktop->wayland_display) &&
-            desktop->x_display.size() > 1 && desktop->x_display[0] == ':';
+            is_socket(desktop->runtime_dir + "/" + desktop->wayland_display);
+        // sway leaves DISPLAY empty when Xwayland's set-up fails, for one
+        // when wlroots finds none of the display numbers :0 to :32 free: the
+        // abstract sockets it tries are the network namespace's, shared with
+        // every X server of the host.
+        if (ready)
+            awaited = "DISPLAY (\":N\") in kova-test-session: no Xwayland display";
+        ready = ready && desktop->x_display.size() > 1 && desktop->x_display[0] == ':';
     }
     // Windows go to the focused workspace: one must be there.
-    ready = ready && sway_wait(&ipc, int(deadline - now_ms()),
+    if (ready)
+        awaited = "a focused workspace";
+    ready = ready && sway_wait(&ipc, int(deadline - now_ms()), awaited,
                                [&] { return !sway_focused_workspace(&ipc).empty(); });
     sway_ipc_close(&ipc);
+    pollfd gone{exited, POLLIN, 0};
+    bool ended = exited < 0 || poll(&gone, 1, 0) != 0;
     if (exited >= 0)
         close(exited);
     close(watch);
@@ -259,7 +281,9 @@ bool start(SwayDesktop* desktop)
         std::ifstream log_file(log_path);
         std::stringstream text;
         text << log_file.rdbuf();
-        fprintf(stderr, "sway did not start; its log:\n%s\n", text.str().c_str());
+        fprintf(stderr, "sway did not start: no %s after %lld ms (of %d)%s; its log:\n%s\n",
+                awaited, (long long)(now_ms() - begun), START_TIMEOUT_MS,
+                ended ? ", sway ended" : "", text.str().c_str());
     }
     return ready;
 }
@@ -343,7 +367,8 @@ bool session_program_start(SessionProgram* program,
 bool session_program_await(SessionProgram* program, const std::string& line,
                            int timeout_ms)
 {
-    int64_t deadline = now_ms() + timeout_ms;
+    int64_t start = now_ms();
+    int64_t deadline = start + timeout_ms;
     for (;;) {
         size_t end;
         while ((end = program->heard.find('\n')) != std::string::npos) {
@@ -354,16 +379,26 @@ bool session_program_await(SessionProgram* program, const std::string& line,
         }
         int64_t left = deadline - now_ms();
         pollfd readable{program->output, POLLIN, 0};
-        if (program->output < 0 || left <= 0 || poll(&readable, 1, int(left)) != 1)
-            return false;
-        char buffer[512];
-        ssize_t got = read(program->output, buffer, sizeof buffer);
-        if (got <= 0) {
+        bool ended = program->output < 0;
+        if (!ended && left > 0 && poll(&readable, 1, int(left)) == 1) {
+            char buffer[512];
+            ssize_t got = read(program->output, buffer, sizeof buffer);
+            if (got > 0) {
+                program->heard.append(buffer, size_t(got));
+                continue;
+            }
             close(program->output);
             program->output = -1;
-            return false;
+            ended = true;
         }
-        program->heard.append(buffer, size_t(got));
+        // Its name while it is not reaped yet, which is until it is stopped.
+        std::string name;
+        std::ifstream(("/proc/" + std::to_string(program->pid) + "/comm").c_str()) >> name;
+        fprintf(stderr, "session_program_await: no line \"%s\" from %s (pid %d) after %lld ms (of %d)%s\n",
+                line.c_str(), name.empty() ? "the program" : name.c_str(), int(program->pid),
+                (long long)(now_ms() - start), timeout_ms,
+                ended ? ": its output ended" : "");
+        return false;
     }
 }
 
@@ -438,11 +473,16 @@ bool kova_cue_open(KovaCue* cue, const std::string& directory)
 
 std::string kova_cue_run(KovaCue* cue, int timeout_ms)
 {
-    if (write(cue->go_fd, "go\n", 3) != 3)
+    if (write(cue->go_fd, "go\n", 3) != 3) {
+        fprintf(stderr, "kova_cue_run: cannot write go to %s\n", cue->go.c_str());
         return "";
+    }
     pollfd readable{cue->done_fd, POLLIN, 0};
-    if (poll(&readable, 1, timeout_ms) != 1)
+    if (poll(&readable, 1, timeout_ms) != 1) {
+        fprintf(stderr, "kova_cue_run: no exit status of kova in %s after %d ms\n",
+                cue->done.c_str(), timeout_ms);
         return "";
+    }
     char buffer[16];
     ssize_t got = read(cue->done_fd, buffer, sizeof buffer);
     return std::string(buffer, size_t(got > 0 ? got : 0));

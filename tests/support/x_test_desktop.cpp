@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -124,6 +125,9 @@ bool start_xvfb(TestDesktop* desktop, const TestDesktopOptions& options)
 
 const char READY_PROPERTY[] = "_KOVA_TEST_READY";
 const char WM_STATE[] = "WM_STATE";
+// A property of the tests' own, changed to wake a window manager up.
+const char NUDGE_PROPERTY[] = "_KOVA_TEST_NUDGE";
+constexpr int NUDGE_MS = 250;
 
 xcb_atom_t intern(XClient* client, const char* name)
 {
@@ -572,11 +576,37 @@ xcb_window_t x_toplevel_create(XClient* client, const std::string& title,
         return is_viewable(client, window) ? window : xcb_window_t(XCB_WINDOW_NONE);
     }
     xcb_atom_t wm_state = intern(client, WM_STATE);
-    bool managed = x_wait(client, WAIT_TIMEOUT_MS, [&] {
-        return has_property(client, window, wm_state) &&
-            is_viewable(client, window);
-    });
-    return managed ? window : xcb_window_t(XCB_WINDOW_NONE);
+    xcb_atom_t nudge = intern(client, NUDGE_PROPERTY);
+    auto managed = [&] {
+        return has_property(client, window, wm_state) && is_viewable(client, window);
+    };
+    // The window manager of wlroots' Xwayland (0.20's, under sway 1.12) can
+    // leave the events of a new window (its CreateNotify, MapRequest or
+    // MapNotify) unhandled until some later event reaches it: it waits for
+    // replies outside its event handler (as it sets itself up on a fresh
+    // Xwayland, or pairs a window with its Wayland surface), the events
+    // that come in meanwhile stay in xcb's queue, and nothing on the socket
+    // wakes its event loop. On a desktop the next event of any client wakes
+    // it; here each NUDGE_MS without WM_STATE a property of the root window
+    // that means nothing changes, which every window manager hears (it
+    // selects the root's property changes), and it reads its queue again.
+    int64_t deadline = now_ms() + WAIT_TIMEOUT_MS;
+    uint32_t nudges = 0;
+    for (;;) {
+        int64_t left = deadline - now_ms();
+        if (x_wait(client, int(left < NUDGE_MS ? left : NUDGE_MS), managed))
+            return window;
+        if (left <= NUDGE_MS || nudge == XCB_ATOM_NONE)
+            break;
+        nudges++;
+        xcb_change_property(client->connection, XCB_PROP_MODE_REPLACE, client->root,
+                            nudge, XCB_ATOM_CARDINAL, 32, 1, &nudges);
+    }
+    fprintf(stderr,
+            "x_toplevel_create: \"%s\" got no WM_STATE from the window manager"
+            " (or is not viewable) within %d ms, %u nudges\n",
+            title.c_str(), WAIT_TIMEOUT_MS, unsigned(nudges));
+    return XCB_WINDOW_NONE;
 }
 
 void x_round_trip(XClient* client)

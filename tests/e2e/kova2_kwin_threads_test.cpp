@@ -46,11 +46,7 @@ TEST(Kova2KwinThreads, ConcurrentCallsEachGetTheirOwnAnswer)
 {
     KwinDesktop desktop;
     ASSERT_TRUE(kwin_desktop_start(&desktop));
-    for (const char* name : {"DISPLAY", "WINDOWID", "SWAYSOCK", "I3SOCK", "WAYLAND_SOCKET"})
-        unsetenv(name);
-    setenv("XDG_RUNTIME_DIR", desktop.runtime_dir.c_str(), 1);
-    setenv("WAYLAND_DISPLAY", desktop.wayland_display.c_str(), 1);
-    setenv("DBUS_SESSION_BUS_ADDRESS", desktop.bus_address.c_str(), 1);
+    use_wayland_session(desktop.runtime_dir, desktop.wayland_display, desktop.bus_address);
     std::string plasma =
         kwin_desktop_program(desktop, KOVA_TEST_PLASMA_PATH, "kova-test-plasma", true);
     std::string threads = kwin_desktop_program(desktop, KOVA2_THREADS_PATH, "kova2-threads", false);

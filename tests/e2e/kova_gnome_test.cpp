@@ -124,11 +124,7 @@ protected:
     // kova's environment, and gdbus's: DISPLAY names the shell's Xwayland.
     static void use_session()
     {
-        for (const char* name : {"WINDOWID", "SWAYSOCK", "I3SOCK", "WAYLAND_SOCKET"})
-            unsetenv(name);
-        setenv("XDG_RUNTIME_DIR", desktop.runtime_dir.c_str(), 1);
-        setenv("WAYLAND_DISPLAY", desktop.wayland_display.c_str(), 1);
-        setenv("DBUS_SESSION_BUS_ADDRESS", desktop.bus_address.c_str(), 1);
+        use_wayland_session(desktop.runtime_dir, desktop.wayland_display, desktop.bus_address);
         setenv("DISPLAY", desktop.x_display.c_str(), 1);
         setenv("XAUTHORITY", desktop.x_authority.c_str(), 1);
         setenv("HOME", desktop.directory.c_str(), 1);

@@ -146,11 +146,7 @@ protected:
     // environment, and so does kova.
     static bool make_windows()
     {
-        for (const char* name : {"DISPLAY", "WINDOWID", "SWAYSOCK", "I3SOCK", "WAYLAND_SOCKET"})
-            unsetenv(name);
-        setenv("XDG_RUNTIME_DIR", desktop.runtime_dir.c_str(), 1);
-        setenv("WAYLAND_DISPLAY", desktop.wayland_display.c_str(), 1);
-        setenv("DBUS_SESSION_BUS_ADDRESS", desktop.bus_address.c_str(), 1);
+        use_wayland_session(desktop.runtime_dir, desktop.wayland_display, desktop.bus_address);
         setenv("HOME", desktop.directory.c_str(), 1);
         kova = gnome_desktop_file(desktop, KOVA_PATH);
         std::string test_wl = gnome_desktop_file(desktop, KOVA_TEST_WL_PATH);

@@ -104,11 +104,7 @@ protected:
     // kova's environment, and kova-test-plasma's: DISPLAY never.
     static void use_session()
     {
-        for (const char* name : {"DISPLAY", "WINDOWID", "SWAYSOCK", "I3SOCK", "WAYLAND_SOCKET"})
-            unsetenv(name);
-        setenv("XDG_RUNTIME_DIR", desktop.runtime_dir.c_str(), 1);
-        setenv("WAYLAND_DISPLAY", desktop.wayland_display.c_str(), 1);
-        setenv("DBUS_SESSION_BUS_ADDRESS", desktop.bus_address.c_str(), 1);
+        use_wayland_session(desktop.runtime_dir, desktop.wayland_display, desktop.bus_address);
     }
 
     // KWin's current virtual desktop, counted from 1, through its D-Bus;
@@ -536,11 +532,7 @@ TEST(KwinRefusedGrant, ScriptRouteOrErrorWithin3s)
 {
     KwinDesktop desktop;
     ASSERT_TRUE(kwin_desktop_start(&desktop, false, true, false));
-    for (const char* name : {"DISPLAY", "WINDOWID", "SWAYSOCK", "I3SOCK", "WAYLAND_SOCKET"})
-        unsetenv(name);
-    setenv("XDG_RUNTIME_DIR", desktop.runtime_dir.c_str(), 1);
-    setenv("WAYLAND_DISPLAY", desktop.wayland_display.c_str(), 1);
-    setenv("DBUS_SESSION_BUS_ADDRESS", desktop.bus_address.c_str(), 1);
+    use_wayland_session(desktop.runtime_dir, desktop.wayland_display, desktop.bus_address);
     std::string kova = kwin_desktop_program(desktop, KOVA_PATH, "kova", true);
     std::string plasma =
         kwin_desktop_program(desktop, KOVA_TEST_PLASMA_PATH, "kova-test-plasma", true);
@@ -608,11 +600,7 @@ protected:
 
     static bool make_windows()
     {
-        for (const char* name : {"DISPLAY", "WINDOWID", "SWAYSOCK", "I3SOCK", "WAYLAND_SOCKET"})
-            unsetenv(name);
-        setenv("XDG_RUNTIME_DIR", desktop.runtime_dir.c_str(), 1);
-        setenv("WAYLAND_DISPLAY", desktop.wayland_display.c_str(), 1);
-        setenv("DBUS_SESSION_BUS_ADDRESS", desktop.bus_address.c_str(), 1);
+        use_wayland_session(desktop.runtime_dir, desktop.wayland_display, desktop.bus_address);
         kova = kwin_desktop_program(desktop, KOVA_PATH, "kova", true);
         kova_undeclared = kwin_desktop_program(desktop, KOVA_PATH, "kova-undeclared", false);
         plasma = kwin_desktop_program(desktop, KOVA_TEST_PLASMA_PATH, "kova-test-plasma", true);

@@ -431,6 +431,16 @@ ProgramRun run_as_session_user(const std::vector<std::string>& argv, int timeout
     return run_program_for(words, timeout_ms);
 }
 
+void use_wayland_session(const std::string& runtime_dir, const std::string& wayland_display,
+                         const std::string& bus_address)
+{
+    for (const char* name : {"DISPLAY", "WINDOWID", "SWAYSOCK", "I3SOCK", "WAYLAND_SOCKET"})
+        unsetenv(name);
+    setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
+    setenv("WAYLAND_DISPLAY", wayland_display.c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus_address.c_str(), 1);
+}
+
 bool x11_socket_folder_ready()
 {
     const char folder[] = "/tmp/.X11-unix";

@@ -66,6 +66,14 @@ void session_program_stop(SessionProgram* program);
 // environment; killed once timeout_ms have passed.
 ProgramRun run_as_session_user(const std::vector<std::string>& argv, int timeout_ms);
 
+// This process's environment made that of a session on the Wayland desktop
+// named by runtime_dir and wayland_display, with its session bus at
+// bus_address: the variables that would name another desktop (DISPLAY,
+// WINDOWID, SWAYSOCK, I3SOCK, WAYLAND_SOCKET) are unset, so that kova and
+// the tests' clients run from here find this desktop alone.
+void use_wayland_session(const std::string& runtime_dir, const std::string& wayland_display,
+                         const std::string& bus_address);
+
 // /tmp/.X11-unix, the folder of the X servers' sockets, made 01777 and
 // root's when it is missing, as a desktop system makes it at boot: the
 // Xwayland that KWin 6 and mutter 48 and later start does not make it, and

@@ -155,6 +155,12 @@ protected:
                                    gnome_session_variables(desktop)) ||
             !session_program_await(&windows, "ready", START_MS))
             return false;
+        // A shell that started in its overview gives the focus it queued for
+        // a window mapped under the overview's grab as the grab ends, after
+        // the test's own: the Editor is focused only once that is over.
+        if (gnome_test_call("HideOverview", {}) != "true" ||
+            gnome_test_call("AwaitSettled", {std::to_string(WAIT_MS)}) != "true")
+            return false;
         for (int64_t deadline = now_ms() + WAIT_MS; now_ms() < deadline;)
             if (gnome_test_call("Focus", {"'Editor'"}) == "true" &&
                 gnome_test_call("FocusedTitle", {}) == "'Editor'")

@@ -43,6 +43,9 @@ const TEST_INTERFACE_XML = `<node>
     <method name="ShowOverview">
       <arg type="b" direction="out" name="shown"/>
     </method>
+    <method name="HideOverview">
+      <arg type="b" direction="out" name="hiding"/>
+    </method>
     <method name="HoldGrab">
       <arg type="b" direction="in" name="hold"/>
       <arg type="b" direction="out" name="grabbed"/>
@@ -149,6 +152,12 @@ class KovaTest {
     ShowOverview() {
         Main.overview.show();
         return Main.overview.visible;
+    }
+
+    // Hides the overview (AwaitSettled tells when it has gone); true.
+    HideOverview() {
+        Main.overview.hide();
+        return true;
     }
 
     OverviewShown() {

@@ -34,9 +34,11 @@ uint32_t wlr_state_bits(const void* data, size_t size);
 
 // Fills listed and entries (room for count each) in Window List order from
 // the toplevels in the order they were announced, and returns how many it
-// filled. wlroots announces the newest first; the Window List is oldest
-// first. A toplevel that closed or never sent done is left out. An entry's
-// handle (hswitch and hwnd) is its place in the list counted from 1, and
-// listed[handle - 1] is its toplevel.
+// filled. wlroots up to 0.20.0 announces the newest first; the Window List
+// is oldest first. (wlroots 0.20.1 and later, and Hyprland, announce the
+// oldest first, and no event or id tells a client which order it is given:
+// there the list comes out newest first.) A toplevel that closed or never
+// sent done is left out. An entry's handle (hswitch and hwnd) is its place in
+// the list counted from 1, and listed[handle - 1] is its toplevel.
 uint32_t wlr_list_build(WlrToplevel* const* announced, uint32_t count,
                         WlrToplevel** listed, SWENTRY* entries);

@@ -1,6 +1,7 @@
 // The Window List of a wlroots desktop from made-up toplevel records: the
 // state bits of a state event's array, the order (the compositor announces
-// newest first), which toplevels are left out, and the handles.
+// newest first, as wlroots up to 0.20.0 does), which toplevels are left out,
+// and the handles.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -69,7 +70,7 @@ struct Listed {
 
 struct ListCase {
     const char* fault;
-    std::vector<Record> announced;  // newest first, as wlroots sends them
+    std::vector<Record> announced;  // newest first, as wlroots <= 0.20.0 sends
     std::vector<Listed> expected;   // Window List order
 };
 

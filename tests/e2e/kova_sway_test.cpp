@@ -71,6 +71,21 @@ std::string backend_name(const testing::TestParamInfo<Backend>& info)
     return names[info.param];
 }
 
+// Whether the wlroots that the system's sway runs on announces its
+// toplevels to a foreign-toplevel client oldest first, as 0.20.1 and later
+// do (earlier ones announce the newest first). No client can tell the two
+// apart, so kova's list there is newest first, as the README says; read
+// here from the package of the library that sway links.
+bool wlroots_announces_oldest_first()
+{
+    static const char PROBE[] =
+        "lib=$(ldd \"$(command -v sway)\" | awk '/libwlroots/ {print $3}') &&"
+        " package=$(dpkg-query -S \"$(readlink -f \"$lib\")\" | cut -d: -f1) &&"
+        " version=$(dpkg-query -W -f='${Version}' \"$package\") &&"
+        " dpkg --compare-versions \"$version\" ge 0.20.1";
+    return run_program({"sh", "-c", PROBE}).exit_code == 0;
+}
+
 std::string at(int64_t id)
 {
     return "[con_id=" + std::to_string(id) + "] ";
@@ -339,6 +354,10 @@ const Row ROWS[] = {
 
 TEST_P(SwayKova, Rows)
 {
+    const bool newest_first = GetParam() == FOREIGN_TOPLEVEL && wlroots_announces_oldest_first();
+    if (newest_first)
+        fprintf(stderr, "this wlroots announces its toplevels oldest first: kova's "
+                        "foreign-toplevel list is newest first\n");
     for (const Row& row : ROWS) {
         ASSERT_TRUE(reset()) << row.what << ": no " << RESET_STATE << " within "
                              << WAIT_MS << " ms";
@@ -350,13 +369,16 @@ TEST_P(SwayKova, Rows)
         } else {
             exit_code = kova2(row.words);
         }
+        // Of the two mails, the foreign-toplevel list of a wlroots that
+        // announces oldest first has the newer first.
+        Target focus = row.focus == INBOX && newest_first ? DRAFTS : row.focus;
         EXPECT_EQ(exit_code, row.exit_code) << row.what;
-        EXPECT_EQ(sway_focused_view(&ipc), ids[row.focus])
-            << row.what << ": the focus belongs on " << shown(row.focus);
+        EXPECT_EQ(sway_focused_view(&ipc), ids[focus])
+            << row.what << ": the focus belongs on " << shown(focus);
         EXPECT_EQ(sway_focused_workspace(&ipc),
-                  row.focus == AWAY ? AWAY_WORKSPACE : HOME_WORKSPACE)
+                  focus == AWAY ? AWAY_WORKSPACE : HOME_WORKSPACE)
             << row.what;
-        EXPECT_EQ(sway_in_scratchpad(&ipc, ids[HIDDEN]), row.focus != HIDDEN)
+        EXPECT_EQ(sway_in_scratchpad(&ipc, ids[HIDDEN]), focus != HIDDEN)
             << row.what;
     }
 }

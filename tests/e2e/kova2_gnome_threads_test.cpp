@@ -17,18 +17,12 @@
 #include "tests/support/gnome_test_desktop.h"
 #include "tests/support/kova2_at_once.h"
 #include "tests/support/tsan_libsystemd.h"
+#include "tests/support/now_ms.h"
 
 namespace {
 
 constexpr int START_MS = 20000;
 const char* const TITLES[] = {"Mail - Inbox", "Mail - Drafts"};
-
-int64_t now_ms()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // The normal windows' titles and the focused one's, from the List.
 bool look(std::vector<std::string>* titles, std::string* focused)

@@ -13,17 +13,11 @@
 #include <vector>
 
 #include "tests/support/kwin_test_desktop.h"
+#include "tests/support/now_ms.h"
 
 namespace {
 
 constexpr int START_MS = 20000;
-
-int64_t now_ms()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // The titles kova-test-plasma lists, and the active one.
 bool look(const std::string& plasma, std::vector<std::string>* titles, std::string* active)

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/gnome_test_desktop.h"
+#include "tests/support/now_ms.h"
 
 namespace {
 
@@ -33,13 +34,6 @@ enum Target { INBOX, DRAFTS, EDITOR, LATE, TARGETS };
 const char* const TITLES[TARGETS] = {"Mail - Inbox", "Mail - Drafts", "Editor - notes.txt",
                                      "Late - mapped in the overview"};
 constexpr int FIRST_WINDOWS = LATE;
-
-int64_t now_ms()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 std::string quoted(const char* title)
 {

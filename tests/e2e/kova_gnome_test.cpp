@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/support/gnome_test_desktop.h"
+#include "tests/support/now_ms.h"
 
 namespace {
 
@@ -37,13 +38,6 @@ const char* const TITLES[TARGETS] = {
     "Away - workspace 2", "X Window - Xwayland",
 };
 constexpr Target WAYLAND_TARGETS = XWIN;
-
-int64_t now_ms()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 struct Seen {
     std::vector<std::string> titles;  // normal windows, in the List's order

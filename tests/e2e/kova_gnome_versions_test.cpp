@@ -20,18 +20,12 @@
 #include <vector>
 
 #include "tests/support/gnome_test_desktop.h"
+#include "tests/support/now_ms.h"
 
 namespace {
 
 constexpr int WAIT_MS = 5000;
 constexpr int START_MS = 20000;
-
-int64_t now_ms()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 std::string installed_metadata(const GnomeDesktop& desktop)
 {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/kwin_test_desktop.h"
+#include "tests/support/now_ms.h"
 
 namespace {
 
@@ -29,13 +30,6 @@ constexpr int START_MS = 20000;
 // A script stays loaded at most this long after its request, whatever
 // happened to kova (kwin_script_text.h: KWIN_SCRIPT_LINGER_MS, and margin).
 constexpr int SCRIPT_GONE_MS = 8000;
-
-int64_t now_ms()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 struct Seen {
     std::vector<std::string> titles;  // in the order KWin announced them

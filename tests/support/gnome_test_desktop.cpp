@@ -18,6 +18,8 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/support/now_ms.h"
+
 namespace {
 
 constexpr int START_TIMEOUT_MS = 30000;
@@ -58,13 +60,6 @@ const char WORKSPACE_SETTINGS[] =
 
 const char KOVA_EXTENSION_DIR[] = KOVA_GNOME_EXTENSION_DIR;
 const char TEST_EXTENSION_DIR[] = KOVA_GNOME_TEST_EXTENSION_DIR;
-
-int64_t now_ms()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 bool owned_by_session_user(const std::string& path)
 {

@@ -19,6 +19,7 @@
 #include <wayland-client.h>
 
 #include "plasma-window-management-client-protocol.h"
+#include "tests/support/now_ms.h"
 
 namespace {
 
@@ -39,13 +40,6 @@ struct Client {
     uint32_t name = 0, version = 0;
     std::vector<std::unique_ptr<Window>> windows;
 };
-
-int64_t now_ms()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // Dispatches until done() holds; false at the deadline or on an error.
 template <typename Done>

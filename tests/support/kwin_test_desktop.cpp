@@ -22,6 +22,8 @@
 
 #include <wayland-client.h>
 
+#include "tests/support/now_ms.h"
+
 namespace {
 
 constexpr int START_TIMEOUT_MS = 20000;
@@ -31,13 +33,6 @@ const char PLASMA_MENU[] = "/etc/xdg/menus/plasma-applications.menu";
 // The monitor's mark: a signal no one else sends.
 const char MARK_PATH[] = "/org/kova/Test";
 const char MARK_INTERFACE[] = "org.kova.Test";
-
-int64_t now_ms()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 bool is_socket(const std::string& path)
 {

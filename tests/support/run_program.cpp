@@ -19,16 +19,11 @@
 #include <ctime>
 #include <filesystem>
 
+#include "tests/support/now_ms.h"
+
 extern char** environ;
 
 namespace {
-
-int64_t now_ms()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // The parent pid and state letter of /proc/PID/stat, false when it is gone.
 bool read_stat(pid_t pid, pid_t* parent, char* state)

@@ -14,6 +14,8 @@
 
 #include <json-c/json.h>
 
+#include "tests/support/now_ms.h"
+
 namespace {
 
 constexpr int REQUEST_TIMEOUT_MS = 5000;
@@ -21,13 +23,6 @@ const char MAGIC[] = "i3-ipc";
 constexpr size_t MAGIC_SIZE = 6;
 constexpr size_t HEADER_SIZE = MAGIC_SIZE + 8;
 const char SCRATCHPAD[] = "__i3_scratch";
-
-int64_t now_ms()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 int ipc_connect(const std::string& path)
 {

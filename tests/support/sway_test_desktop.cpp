@@ -25,6 +25,7 @@
 
 #include "tests/support/run_program.h"
 #include "tests/support/sway_ipc.h"
+#include "tests/support/now_ms.h"
 
 namespace {
 
@@ -45,13 +46,6 @@ const char ANNOUNCE[] =
     " > \"$XDG_RUNTIME_DIR/kova-test-session.part\" &&"
     " mv \"$XDG_RUNTIME_DIR/kova-test-session.part\""
     " \"$XDG_RUNTIME_DIR/kova-test-session\"\n";
-
-int64_t now_ms()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 int pidfd_of(pid_t pid)
 {

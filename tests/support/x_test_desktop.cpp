@@ -15,18 +15,13 @@
 #include <ctime>
 #include <vector>
 
+#include "tests/support/now_ms.h"
+
 namespace {
 
 constexpr int START_TIMEOUT_MS = 20000;
 constexpr int WAIT_TIMEOUT_MS = 5000;
 constexpr int STOP_TIMEOUT_MS = 3000;
-
-int64_t now_ms()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // Starts argv with its output streams on /dev/null, and without
 // close_in_child (-1: none). It gets SIGKILL, which ends a stopped process

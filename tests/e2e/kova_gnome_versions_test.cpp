@@ -12,6 +12,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <regex>
@@ -26,6 +27,7 @@ namespace {
 
 constexpr int WAIT_MS = 5000;
 constexpr int START_MS = 20000;
+constexpr int SETTLE_STEP_MS = 500;
 
 std::string installed_metadata(const GnomeDesktop& desktop)
 {
@@ -151,10 +153,18 @@ protected:
             return false;
         // A shell that started in its overview gives the focus it queued for
         // a window mapped under the overview's grab as the grab ends, after
-        // the test's own: the Editor is focused only once that is over.
-        if (gnome_test_call("HideOverview", {}) != "true" ||
-            gnome_test_call("AwaitSettled", {std::to_string(WAIT_MS)}) != "true")
+        // the test's own: the Editor is focused only once that is over. A
+        // shell still starting up may let a hide go by: asked again until
+        // it has settled.
+        bool settled = false;
+        for (int64_t deadline = now_ms() + WAIT_MS; !settled && now_ms() < deadline;)
+            settled = gnome_test_call("HideOverview", {}) == "true" &&
+                gnome_test_call("AwaitSettled", {std::to_string(SETTLE_STEP_MS)}) == "true";
+        if (!settled) {
+            fprintf(stderr, "the shell did not settle: overview shown %s\n",
+                    gnome_test_call("OverviewShown", {}).c_str());
             return false;
+        }
         for (int64_t deadline = now_ms() + WAIT_MS; now_ms() < deadline;)
             if (gnome_test_call("Focus", {"'Editor'"}) == "true" &&
                 gnome_test_call("FocusedTitle", {}) == "'Editor'")

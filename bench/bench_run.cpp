@@ -121,9 +121,10 @@ Timed run_timed_as(const char* const* argv, const Environment& env, uid_t uid,
     pid_t pid = fork();
     if (pid == 0) {
         // Only async-signal-safe calls until the exec.
+        // Only root changes its user; any other runs as itself.
         if (dup2(null_fd, 0) < 0 || dup2(null_fd, 1) < 0 || dup2(null_fd, 2) < 0 ||
-            setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
-            setresuid(uid, uid, uid) != 0)
+            (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
+                                setresuid(uid, uid, uid) != 0)))
             _exit(127);
         execve(argv[0], const_cast<char* const*>(argv), env.pointers.data());
         _exit(127);

@@ -44,8 +44,9 @@ struct Timed {
 Timed run_timed(const char* const* argv, const Environment& env, int timeout_ms);
 
 // The same as the user uid and group gid with no supplementary groups (a
-// desktop that admits only its session's user), from a fork: the caller
-// must be root, and the time includes the fork.
+// desktop that admits only its session's user), from a fork; a caller that
+// is not root runs it as itself, the session's user. The time includes the
+// fork.
 Timed run_timed_as(const char* const* argv, const Environment& env, uid_t uid,
                    gid_t gid, int timeout_ms);
 

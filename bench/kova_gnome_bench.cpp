@@ -87,7 +87,7 @@ void run_once(Bench* bench, Program program, bool proxied, Samples* samples)
                 "ShellVersion", nullptr};
     }
     Timed timed = run_timed_as(argv.data(), proxied ? bench->proxied : bench->direct,
-                               SESSION_UID, SESSION_GID, RUN_TIMEOUT_MS);
+                               session_uid(), session_gid(), RUN_TIMEOUT_MS);
     bool good = timed.exit_code == expected;
     if (program == SWITCH)
         good = look(bench) && bench->focused == PAIR_TITLES[target] && good;
@@ -198,7 +198,7 @@ bool bench_desktop(Bench* bench)
     setenv("HOME", desktop.directory.c_str(), 1);
 
     printf("headless GNOME Shell, WAYLAND_DISPLAY=%s, every program run as uid %d\n",
-           desktop.wayland_display.c_str(), int(SESSION_UID));
+           desktop.wayland_display.c_str(), int(session_uid()));
     double trips[SIZES][PROGRAM_COUNT];
     for (int size = 0; size < SIZES; size++)
         if (!bench_windows(bench, WINDOW_COUNTS[size], &trips[size]))

@@ -113,7 +113,7 @@ void run_once(Bench* bench, Route route, Program program, bool proxied, Samples*
     }
     argv.push_back(nullptr);
     const Environment& env = proxied ? bench->proxied[route] : bench->direct;
-    Timed timed = run_timed_as(argv.data(), env, SESSION_UID, SESSION_GID, RUN_TIMEOUT_MS);
+    Timed timed = run_timed_as(argv.data(), env, session_uid(), session_gid(), RUN_TIMEOUT_MS);
     bool good = timed.exit_code == expected;
     if (program == SWITCH)
         good = look(bench) && bench->active == PAIR_TITLES[target] && good;
@@ -286,7 +286,7 @@ bool bench_desktop(Bench* bench)
     setenv("XDG_RUNTIME_DIR", desktop.runtime_dir.c_str(), 1);
     setenv("WAYLAND_DISPLAY", desktop.wayland_display.c_str(), 1);
     printf("headless KWin, WAYLAND_DISPLAY=%s, every program run as uid %d\n",
-           desktop.wayland_display.c_str(), int(SESSION_UID));
+           desktop.wayland_display.c_str(), int(session_uid()));
     Result results[SIZES];
     for (int size = 0; size < SIZES; size++)
         if (!bench_windows(bench, WINDOW_COUNTS[size], &results[size]))

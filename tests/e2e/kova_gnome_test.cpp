@@ -432,7 +432,7 @@ TEST_F(GnomeKova, ModuleVariantHasTheSameMethods)
     std::filesystem::copy(KOVA_GNOME_SHELL_STUB_DIR, base + "/stub",
                           std::filesystem::copy_options::recursive, error);
     ASSERT_FALSE(error) << error.message();
-    ASSERT_EQ(chown(work.c_str(), SESSION_UID, SESSION_GID), 0);
+    ASSERT_EQ(chown(work.c_str(), session_uid(), session_gid()), 0);
     std::string host = gnome_desktop_file(desktop, KOVA_GNOME_ES_MODULE_HOST);
     std::vector<std::string> variables = gnome_session_variables(desktop);
     // Meta's typelib lies in mutter's own folder.

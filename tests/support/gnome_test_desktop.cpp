@@ -63,7 +63,7 @@ const char TEST_EXTENSION_DIR[] = KOVA_GNOME_TEST_EXTENSION_DIR;
 
 bool owned_by_session_user(const std::string& path)
 {
-    return chown(path.c_str(), SESSION_UID, SESSION_GID) == 0;
+    return chown(path.c_str(), session_uid(), session_gid()) == 0;
 }
 
 // Makes the directories of path under base, each the session user's.

@@ -1,6 +1,6 @@
 // A private headless GNOME Shell for end-to-end tests: run as the
-// session's user (nobody) with a runtime directory and a HOME of the
-// test's own, kova's extension and the tests' own (kova-test@kova.invalid)
+// session's user (session_uid()) with a runtime directory and a HOME of
+// the test's own, kova's extension and the tests' own (kova-test@kova.invalid)
 // installed and enabled there, a session bus, and a second private bus
 // standing in for the system bus, which the shell will not start without.
 // Helpers run programs on it as that user.

@@ -234,7 +234,7 @@ bool monitor_start(KwinDesktop* desktop, int64_t deadline)
 bool owned_by_session_user(const std::string& path, mode_t mode)
 {
     return chmod(path.c_str(), mode) == 0 &&
-        chown(path.c_str(), SESSION_UID, SESSION_GID) == 0;
+        chown(path.c_str(), session_uid(), session_gid()) == 0;
 }
 
 // KDE Frameworks 6 finds the applications under XDG_DATA_HOME and

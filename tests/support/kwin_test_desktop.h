@@ -1,6 +1,6 @@
 // A private headless KWin for end-to-end tests: run as the session's user
-// (nobody) with a runtime directory, a HOME and a session bus of the test's
-// own, and helpers that run programs on it as that user. KWin offers its
+// (session_uid()) with a runtime directory, a HOME and a session bus of the
+// test's own, and helpers that run programs on it as that user. KWin offers its
 // window management only to programs that a .desktop file in that HOME
 // names, so each program is copied into the test's directory and may get
 // one. A monitor of the bus (dbus-monitor, as that user) hears every

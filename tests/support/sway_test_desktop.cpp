@@ -58,19 +58,49 @@ bool write_file(const std::string& path, const char* text, mode_t mode)
     return chmod(path.c_str(), mode) == 0;
 }
 
-// argv through setpriv as the session's user, with exactly the variables
-// given. Only async-signal-safe calls between fork and exec.
+// The words that run argv as the session's user: through setpriv under
+// root, argv itself for any other user, who is that user already.
+std::vector<std::string> as_session_user(const std::vector<std::string>& argv,
+                                         bool keep_parent_death)
+{
+    if (geteuid() != 0)
+        return argv;
+    std::vector<std::string> words = {
+        "/usr/bin/setpriv", "--reuid=" + std::to_string(session_uid()),
+        "--regid=" + std::to_string(session_gid()), "--clear-groups"};
+    // setpriv's change of user clears the parent-death signal that a fork
+    // would keep; set it again after the change.
+    if (keep_parent_death)
+        words.push_back("--pdeathsig=KILL");
+    words.push_back("--");
+    words.insert(words.end(), argv.begin(), argv.end());
+    return words;
+}
+
+// The program that words[0] names, looked up on the session's PATH as
+// execve does not: "" when there is none.
+std::string session_program_path(const std::string& name)
+{
+    if (name.find('/') != std::string::npos)
+        return name;
+    for (const char* folder : {"/usr/bin/", "/bin/"}) {
+        std::string path = folder + name;
+        if (access(path.c_str(), X_OK) == 0)
+            return path;
+    }
+    return "";
+}
+
+// argv as the session's user, with exactly the variables given. Only
+// async-signal-safe calls between fork and exec.
 pid_t spawn_as_session_user(const std::vector<std::string>& argv,
                             const std::vector<std::string>& variables,
                             int in, int out, int err, bool own_group)
 {
-    std::vector<std::string> words = {
-        "setpriv", "--reuid=" + std::to_string(SESSION_UID),
-        "--regid=" + std::to_string(SESSION_GID), "--clear-groups",
-        // setpriv's change of user clears the parent-death signal that a
-        // fork would keep; set it again after the change.
-        "--pdeathsig=KILL", "--"};
-    words.insert(words.end(), argv.begin(), argv.end());
+    std::vector<std::string> words = as_session_user(argv, true);
+    std::string program = session_program_path(words[0]);
+    if (program.empty())
+        return 0;
     std::vector<char*> args;
     for (std::string& word : words)
         args.push_back(word.data());
@@ -97,7 +127,7 @@ pid_t spawn_as_session_user(const std::vector<std::string>& argv,
         // The test's own working directory may be out of the user's reach.
         if (chdir("/") != 0)
             _exit(127);
-        execve("/usr/bin/setpriv", args.data(), envp.data());
+        execve(program.c_str(), args.data(), envp.data());
         _exit(127);
     }
     return pid > 0 ? pid : 0;
@@ -175,7 +205,7 @@ bool start(SwayDesktop* desktop)
     std::string config = desktop->directory + "/config";
     std::string announce = desktop->directory + "/announce";
     if (chmod(pattern, 0755) != 0 || mkdir(desktop->runtime_dir.c_str(), 0700) != 0 ||
-        chown(desktop->runtime_dir.c_str(), SESSION_UID, SESSION_GID) != 0 ||
+        chown(desktop->runtime_dir.c_str(), session_uid(), session_gid()) != 0 ||
         !write_file(config, CONFIG, 0644) || !write_file(announce, ANNOUNCE, 0644))
         return false;
     if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
@@ -283,6 +313,16 @@ bool start(SwayDesktop* desktop)
 }
 
 }  // namespace
+
+uid_t session_uid()
+{
+    return geteuid() == 0 ? 65534 : geteuid();
+}
+
+gid_t session_gid()
+{
+    return geteuid() == 0 ? 65534 : getegid();
+}
 
 bool sway_desktop_start(SwayDesktop* desktop)
 {
@@ -418,11 +458,7 @@ void session_program_stop(SessionProgram* program)
 
 ProgramRun run_as_session_user(const std::vector<std::string>& argv, int timeout_ms)
 {
-    std::vector<std::string> words = {
-        "setpriv", "--reuid=" + std::to_string(SESSION_UID),
-        "--regid=" + std::to_string(SESSION_GID), "--clear-groups", "--"};
-    words.insert(words.end(), argv.begin(), argv.end());
-    return run_program_for(words, timeout_ms);
+    return run_program_for(as_session_user(argv, false), timeout_ms);
 }
 
 void use_wayland_session(const std::string& runtime_dir, const std::string& wayland_display,
@@ -441,8 +477,13 @@ bool x11_socket_folder_ready()
     if (mkdir(folder, 01777) == 0 && chmod(folder, 01777) != 0)
         return false;  // the umask kept the sticky bit from mkdir
     struct stat seen;
-    return lstat(folder, &seen) == 0 && S_ISDIR(seen.st_mode) && seen.st_uid == 0 &&
-           (seen.st_mode & 07777) == 01777;
+    if (lstat(folder, &seen) == 0 && S_ISDIR(seen.st_mode) && seen.st_uid == 0 &&
+        (seen.st_mode & 07777) == 01777)
+        return true;
+    fprintf(stderr, "%s is missing, or not root's with mode 1777, as a booted system makes it:"
+                    " as root, install -d -m 1777 %s (after rm -rf %s if it is there)\n",
+            folder, folder, folder);
+    return false;
 }
 
 std::string sway_desktop_program(const SwayDesktop& desktop, const std::string& path)
@@ -458,7 +499,7 @@ std::string session_fifo(const std::string& directory, const char* name)
     std::string path = directory + "/" + name;
     unlink(path.c_str());
     if (mkfifo(path.c_str(), 0600) != 0 ||
-        chown(path.c_str(), SESSION_UID, SESSION_GID) != 0)
+        chown(path.c_str(), session_uid(), session_gid()) != 0)
         return "";
     return path;
 }

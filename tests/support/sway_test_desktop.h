@@ -11,9 +11,11 @@
 
 #include "tests/support/run_program.h"
 
-// The user the session runs as: nobody.
-constexpr uid_t SESSION_UID = 65534;
-constexpr gid_t SESSION_GID = 65534;
+// The user the session runs as: the user running the tests, or nobody
+// (65534) when that is root, which the compositors refuse. Only root needs
+// setpriv to become it; any other user runs the session's programs itself.
+uid_t session_uid();
+gid_t session_gid();
 
 struct SwayDesktop {
     pid_t sway;                   // also the process group of what it starts
@@ -47,8 +49,8 @@ struct SessionProgram {
     std::string heard;   // what it wrote there and await has not yet taken
 };
 
-// Runs argv (found on PATH=/usr/bin:/bin unless a path) through setpriv as
-// SESSION_UID with the environment variables given and PATH, nothing else.
+// Runs argv (found on PATH=/usr/bin:/bin unless a path) as the session's
+// user with the environment variables given and PATH, nothing else.
 // It gets SIGKILL when this process's thread that started it ends.
 bool session_program_start(SessionProgram* program,
                            const std::vector<std::string>& argv,
@@ -62,7 +64,7 @@ bool session_program_await(SessionProgram* program, const std::string& line,
 // Closes its stdin, gives it 3 s to exit, then SIGKILL; reaps it.
 void session_program_stop(SessionProgram* program);
 
-// argv run to its end through setpriv as SESSION_UID, with this process's
+// argv run to its end as the session's user, with this process's
 // environment; killed once timeout_ms have passed.
 ProgramRun run_as_session_user(const std::vector<std::string>& argv, int timeout_ms);
 

@@ -146,10 +146,10 @@ bool make_windows(Bench* bench, SessionProgram* program, const std::string& work
 {
     // The session's user runs a copy: the build tree may be out of its reach.
     std::vector<std::string> argv = {
-        sway_desktop_program(bench->desktop, KOVA_TEST_WL_PATH), APP_ID};
+        wayland_desktop_program(bench->desktop, KOVA_TEST_WL_PATH), APP_ID};
     argv.insert(argv.end(), titles.begin(), titles.end());
     return sway_command(&bench->ipc, "workspace " + workspace) &&
-        session_program_start(program, argv, sway_session_variables(bench->desktop)) &&
+        session_program_start(program, argv, wayland_session_variables(bench->desktop)) &&
         session_program_await(program, "ready", MAKE_TIMEOUT_MS) &&
         sway_wait(&bench->ipc, MAKE_TIMEOUT_MS, std::to_string(views) + " views in all",
                   [&] { return stop_signal || view_count(bench) == views; }) &&
@@ -289,7 +289,7 @@ void print_trips(const Result* results)
 void make_environments(Bench* bench)
 {
     const SwayDesktop& desktop = bench->desktop;
-    std::vector<std::string> session = sway_session_variables(desktop);
+    std::vector<std::string> session = wayland_session_variables(desktop);
     std::vector<std::string> sway = session, sway_proxied = session;
     sway.push_back("SWAYSOCK=" + desktop.swaysock);
     sway_proxied.push_back("SWAYSOCK=" + bench->proxy_paths[SWAY]);

@@ -232,14 +232,14 @@ bool wayland_desktop_launch(WaylandDesktop* desktop, const std::vector<std::stri
         close(log);
     if (desktop->compositor <= 0)
         return false;
-    *awaited = "a Wayland socket (wayland-N) of " + argv[0] + " in its runtime directory";
+    *awaited = "Wayland socket (wayland-N) of " + argv[0] + " in its runtime directory";
     std::string name = wayland_desktop_await_entry(*desktop, is_wayland_socket_name, deadline_ms);
     if (name.empty())
         return false;
     // The socket's file appears as the compositor binds it, a moment before
     // it listens: a refused connect until then is tried again while it
     // lives.
-    *awaited = "a connection to " + name + " of " + argv[0];
+    *awaited = "connection to " + name + " of " + argv[0];
     std::string path = desktop->runtime_dir + "/" + name;
     while (!accepts(path)) {
         if (errno != ECONNREFUSED || wayland_desktop_ended(*desktop) || now_ms() >= deadline_ms)

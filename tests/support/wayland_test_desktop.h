@@ -54,7 +54,7 @@ bool wayland_desktop_prepare(WaylandDesktop* desktop, const std::string& name);
 // WLR_LIBINPUT_NO_DEVICES=1 and the variables given, its output in log, and
 // waits until a socket "wayland-N" in the runtime directory accepts a
 // connection. false when the compositor ends or deadline_ms (now_ms) passes
-// first; *awaited then names what did not come.
+// first; *awaited then names what did not come ("Wayland socket ...").
 bool wayland_desktop_launch(WaylandDesktop* desktop, const std::vector<std::string>& argv,
                             const std::vector<std::string>& variables, int64_t deadline_ms,
                             std::string* awaited);

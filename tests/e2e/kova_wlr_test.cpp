@@ -319,6 +319,8 @@ const FakeRow FAKE_ROWS[] = {
      TITLES[DRAFTS]},
     {"the compositor dies mid-list", WLROOTS_0_20, {"--die-after", "2"}, OLDEST_FIRST, false, 2,
      ""},
+    {"the compositor hears the activation and does not activate", WLROOTS_0_20, {"--deaf"},
+     OLDEST_FIRST, false, 2, TITLES[INBOX]},
 };
 
 // The activations the fake compositor was asked for, from its log.

@@ -1,16 +1,17 @@
-// kova-fake-wlr [--not-dumpable] [--die-after N] [--focused TITLE] TOPLEVEL...:
-// a Wayland compositor of the tests' own, over libwayland-server, that
-// offers a wl_seat and zwlr_foreign_toplevel_manager_v1 and nothing else,
-// for the faults no real compositor shows on demand. Each client that binds
-// the manager is announced the toplevels in the order given: a TOPLEVEL is
-// its title, sent whole (title, state, done), or "-" and its title, sent
-// with its title and then closed, never done. The build links copies of it
-// against stub libraries named as wlroots' are, so that kova reads a
-// wlroots of the test's choosing from its executable.
+// kova-fake-wlr [OPTION...] TOPLEVEL...: a Wayland compositor of the tests'
+// own, over libwayland-server, that offers a wl_seat and
+// zwlr_foreign_toplevel_manager_v1 and nothing else, for the faults no real
+// compositor shows on demand. Each client that binds the manager is
+// announced the toplevels in the order given: a TOPLEVEL is its title, sent
+// whole (title, state, done), or "-" and its title, sent with its title and
+// then closed, never done. The build links copies of it against stub
+// libraries named as wlroots' are, so that kova reads a wlroots of the
+// test's choosing from its executable.
 //   --not-dumpable  its /proc/PID/exe is closed to every other process of
 //                   the user (prctl PR_SET_DUMPABLE 0)
 //   --die-after N   ends, without a word, once it has sent N toplevels'
 //                   titles to a client: a compositor that dies mid-list
+//   --deaf          hears an activation and leaves every state as it was
 //   --focused TITLE that toplevel is activated from the start
 // Its socket is wayland-N in XDG_RUNTIME_DIR. An activation asked for is
 // written to stdout as "activated TITLE" before the new states are sent.
@@ -44,6 +45,7 @@ struct Fake {
     std::vector<wl_resource*> handles;  // every client's, each naming its toplevel
     int die_after;                      // titles sent before it ends; 0: never
     int titles_sent;
+    bool deaf;                          // activations change nothing
 };
 
 Fake fake;
@@ -82,6 +84,8 @@ void activate(wl_client*, wl_resource* handle, wl_resource*)
     size_t chosen = toplevel_of(handle);
     printf("activated %s\n", fake.toplevels[chosen].title.c_str());
     fflush(stdout);
+    if (fake.deaf)
+        return;
     for (size_t i = 0; i < fake.toplevels.size(); i++)
         fake.toplevels[i].activated = i == chosen;
     for (wl_resource* each : fake.handles) {
@@ -192,14 +196,16 @@ int main(int argc, char** argv)
             prctl(PR_SET_DUMPABLE, 0);
         else if (strcmp(argv[i], "--die-after") == 0 && i + 1 < argc)
             fake.die_after = atoi(argv[++i]);
+        else if (strcmp(argv[i], "--deaf") == 0)
+            fake.deaf = true;
         else if (strcmp(argv[i], "--focused") == 0 && i + 1 < argc)
             focused = argv[++i];
         else
             break;
     }
     if (i == argc) {
-        fputs("usage: kova-fake-wlr [--not-dumpable] [--die-after N] [--focused TITLE]"
-              " TOPLEVEL...\n",
+        fputs("usage: kova-fake-wlr [--not-dumpable] [--die-after N] [--deaf]"
+              " [--focused TITLE] TOPLEVEL...\n",
               stderr);
         return 2;
     }

@@ -273,9 +273,11 @@ bool wayland_desktop_stop(WaylandDesktop* desktop)
 {
     bool killed = false;
     if (desktop->compositor > 0) {
+        // The whole group: a compositor may wait for what it runs to end
+        // (cage for the one program it shows) before it ends itself.
         int exited = pidfd_of(desktop->compositor);
-        kill(desktop->compositor, SIGCONT);
-        kill(desktop->compositor, SIGTERM);
+        kill(-desktop->compositor, SIGCONT);
+        kill(-desktop->compositor, SIGTERM);
         pollfd gone{exited, POLLIN, 0};
         if (exited < 0 || poll(&gone, 1, STOP_TIMEOUT_MS) != 1) {
             kill(desktop->compositor, SIGKILL);

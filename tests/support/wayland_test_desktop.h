@@ -72,9 +72,10 @@ bool wayland_desktop_ended(const WaylandDesktop& desktop);
 // The compositor's log as it stands, for a message.
 std::string wayland_desktop_log(const WaylandDesktop& desktop);
 
-// SIGCONT and SIGTERM to the compositor, SIGKILL after 3 s; then SIGKILL to
-// what is left of its process group, everything reaped, and the directory
-// removed. true when the compositor had to be killed.
+// SIGCONT and SIGTERM to the compositor's process group, SIGKILL to the
+// compositor after 3 s; then SIGKILL to what is left of the group,
+// everything reaped, and the directory removed. true when the compositor
+// had to be killed.
 bool wayland_desktop_stop(WaylandDesktop* desktop);
 
 // XDG_RUNTIME_DIR=... and WAYLAND_DISPLAY=..., as NAME=value words.

@@ -122,6 +122,11 @@ const ElfCase ELF_CASES[] = {
     {"a name far past the others: read on its own",
      {{"libc.so.6", "libwlroots-0.19.so"}, 6000}, nullptr, ELF_NEEDED_FOUND,
      "libwlroots-0.19.so"},
+    // the window of names read at once is 4096 bytes from the first name
+    // (offset 1): this one begins 8 bytes before its end
+    {"a name across the end of the names read at once: read on its own",
+     {{"libc.so.6", "libwlroots-0.19.so"}, 4077}, nullptr, ELF_NEEDED_FOUND,
+     "libwlroots-0.19.so"},
     // what is not
     {"none starts so", {{"libwayland-server.so.0", "libc.so.6"}}, nullptr, ELF_NEEDED_NONE, ""},
     {"no needed library", {{}}, nullptr, ELF_NEEDED_NONE, ""},
@@ -208,9 +213,16 @@ const ElfCase ELF_CASES[] = {
          put(bytes, entry_at(*bytes, DT_STRTAB), ElfW(Dyn){DT_STRTAB, {BASE / 2}});
      },
      ELF_UNREADABLE, ""},
-    {"string table longer than its segment", TYPICAL,
+    {"string table larger than any file", TYPICAL,
      [](Bytes* bytes) {
          put(bytes, entry_at(*bytes, DT_STRSZ), ElfW(Dyn){DT_STRSZ, {UINT64_MAX / 2}});
+     },
+     ELF_UNREADABLE, ""},
+    {"string table running past its segment's bytes in the file", TYPICAL,
+     [](Bytes* bytes) {
+         auto load = get<ElfW(Phdr)>(*bytes, LOAD_AT);
+         load.p_filesz = STRINGS_AT + 4;
+         put(bytes, LOAD_AT, load);
      },
      ELF_UNREADABLE, ""},
     {"a name past the string table", TYPICAL,

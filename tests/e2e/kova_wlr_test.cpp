@@ -11,10 +11,8 @@
 
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,10 +21,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/sway_test_desktop.h"
 #include "tests/support/wayland_test_desktop.h"
-
-// The compositors, named outside any namespace for the test names ctest
-// shows.
-enum Compositor { LABWC, WAYFIRE, PHOC, CAGE, COMPOSITORS };
+#include "tests/support/wlr_compositors.h"
 
 namespace {
 
@@ -34,30 +29,6 @@ constexpr int START_MS = 20000;
 constexpr int WAIT_MS = 5000;
 constexpr int RUN_MS = 10000;   // kova's runs are killed after this
 constexpr int ERROR_MS = 3000;  // kova answers a stopped compositor within this
-
-// How each compositor is started headless: its program, the words after
-// it (CONFIG: the path of the configuration file written for it, from the
-// text given), and why a release may have none that starts so.
-struct Start {
-    const char* name;
-    const char* program;
-    std::vector<std::string> words;
-    const char* config;  // nullptr: none
-};
-
-const char CONFIG[] = "CONFIG";
-
-// program   words                          configuration
-const Start STARTS[COMPOSITORS] = {
-    // labwc's defaults serve; the folder keeps it from any other.
-    {"labwc", "labwc", {"-C", CONFIG}, nullptr},
-    // wayfire 0.8 and later serve the protocol from a plugin.
-    {"wayfire", "wayfire", {"-c", CONFIG},
-     "[core]\nplugins = foreign-toplevel\nxwayland = false\n"},
-    {"phoc", "phoc", {}, nullptr},
-    // cage runs as long as the one program it shows.
-    {"cage", "cage", {"--", "sleep", "infinity"}, nullptr},
-};
 
 // The windows, in the order they are made.
 enum Target { INBOX, DRAFTS, EDITOR, TARGETS };
@@ -67,27 +38,6 @@ std::string compositor_name(const testing::TestParamInfo<Compositor>& info)
 {
     const char* const names[COMPOSITORS] = {"Labwc", "Wayfire", "Phoc", "Cage"};
     return names[info.param];
-}
-
-bool installed(const char* program)
-{
-    for (const char* folder : {"/usr/bin/", "/bin/"})
-        if (access((std::string(folder) + program).c_str(), X_OK) == 0)
-            return true;
-    return false;
-}
-
-// The last lines of a log, for a message.
-std::string tail(const std::string& text, int lines)
-{
-    size_t start = text.size();
-    for (int line = 0; line <= lines; line++) {
-        size_t newline = start == 0 ? std::string::npos : text.rfind('\n', start - 1);
-        if (newline == std::string::npos)
-            return text;
-        start = newline;
-    }
-    return text.substr(start + 1);
 }
 
 // This process's environment made the session's on the desktop, with no
@@ -103,14 +53,12 @@ struct Seen {
     std::string activated;  // the title of the activated one; "" none
     std::vector<std::string> minimized;
     std::vector<std::string> titles;
-    bool read;
 };
 
 Seen seen_from_outside()
 {
     Seen seen{};
     ProgramRun run = run_program_for({KOVA_TEST_WLR_PATH, "list"}, RUN_MS);
-    seen.read = run.exit_code == 0;
     std::istringstream lines(run.out);
     std::string states, title;
     while (lines >> states && std::getline(lines, title)) {
@@ -131,35 +79,13 @@ protected:
 
     void SetUp() override
     {
-        const Start& start = STARTS[GetParam()];
-        if (!installed(start.program))
-            GTEST_SKIP() << start.name << " is not installed: this release has no package of it";
-        ASSERT_TRUE(wayland_desktop_prepare(&desktop, start.name));
-        std::vector<std::string> argv = {start.program};
-        for (const std::string& word : start.words) {
-            if (word != CONFIG) {
-                argv.push_back(word);
-                continue;
-            }
-            std::string path = desktop.directory + "/config";
-            if (start.config) {
-                path += ".ini";
-                std::ofstream(path) << start.config;
-            } else {
-                ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
-            }
-            argv.push_back(path);
-        }
-        std::string awaited;
-        if (!wayland_desktop_launch(&desktop, argv, {}, now_ms() + START_MS, &awaited))
-            GTEST_SKIP() << start.name << " does not start headless here: "
-                         << (wayland_desktop_ended(desktop) ? "it ended with" : "after 20 s,")
-                         << " no " << awaited << "; the end of its log:\n"
-                         << tail(wayland_desktop_log(desktop), 5);
+        std::string why;
+        if (!compositor_start(&desktop, GetParam(), now_ms() + START_MS, &why))
+            GTEST_SKIP() << why;
         use_desktop(desktop);
         ProgramRun offers = run_program_for({KOVA_TEST_WLR_PATH, "list"}, RUN_MS);
         if (offers.exit_code == 3)
-            GTEST_SKIP() << start.name << " offers no zwlr_foreign_toplevel_manager_v1";
+            GTEST_SKIP() << name() << " offers no zwlr_foreign_toplevel_manager_v1";
         ASSERT_EQ(offers.exit_code, 0) << "kova-test-wlr could not list: " << offers.err;
         // The session's user runs a copy: the build tree may be out of its
         // reach. One program makes the windows, one at a time, in order.
@@ -168,7 +94,7 @@ protected:
         words.insert(words.end(), TITLES, TITLES + TARGETS);
         ASSERT_TRUE(session_program_start(&windows, words, wayland_session_variables(desktop)));
         ASSERT_TRUE(session_program_await(&windows, "ready", START_MS))
-            << "kova-test-wl's windows were not made on " << start.name;
+            << "kova-test-wl's windows were not made on " << name();
         ASSERT_TRUE(await("all three windows listed", [] {
             return seen_from_outside().titles.size() == TARGETS;
         }));
@@ -203,7 +129,7 @@ protected:
                   [] { return seen_from_outside().activated == TITLES[EDITOR]; });
     }
 
-    const char* name() const { return STARTS[GetParam()].name; }
+    const char* name() const { return COMPOSITOR_PROGRAMS[GetParam()]; }
 };
 
 struct Row {

@@ -173,6 +173,16 @@ bool make_windows(Bench* bench, SessionProgram* program, const std::string& work
         !stop_signal;
 }
 
+// The titles of the next batch of fillers, "Window N" on from N = first:
+// BATCH at most, and no more than window_count - 2 fillers in all.
+std::vector<std::string> next_fillers(int first, int window_count)
+{
+    std::vector<std::string> titles;
+    for (int i = first; i < window_count - 2 && i < first + BATCH; i++)
+        titles.push_back("Window " + std::to_string(i));
+    return titles;
+}
+
 // Grows the desktop to window_count views: the pair goes, the fillers are
 // made up to window_count - 2 in batches, each on a workspace of its own,
 // and the pair is made again, last, on a workspace of its own that stays
@@ -181,16 +191,12 @@ bool grow_desktop(Bench* bench, int window_count)
 {
     session_program_stop(&bench->pair);
     while (bench->filler_count < window_count - 2) {
-        int batch = std::min(BATCH, window_count - 2 - bench->filler_count);
-        std::vector<std::string> titles;
-        for (int i = 0; i < batch; i++)
-            titles.push_back("Window " + std::to_string(bench->filler_count + i));
+        std::vector<std::string> titles = next_fillers(bench->filler_count, window_count);
         bench->fillers.push_back({0, -1, -1, ""});
+        bench->filler_count += int(titles.size());
         if (!make_windows(bench, &bench->fillers.back(),
-                          std::to_string(bench->fillers.size()), titles,
-                          bench->filler_count + batch))
+                          std::to_string(bench->fillers.size()), titles, bench->filler_count))
             return false;
-        bench->filler_count += batch;
     }
     if (!make_windows(bench, &bench->pair, PAIR_WORKSPACE,
                       {PAIR_TITLES[0], PAIR_TITLES[1]}, window_count))
@@ -480,15 +486,11 @@ bool compositor_grow(CompositorBench* bench, int window_count)
 {
     session_program_stop(&bench->pair);
     while (bench->filler_count < window_count - 2) {
-        int batch = std::min(BATCH, window_count - 2 - bench->filler_count);
-        std::vector<std::string> titles;
-        for (int i = 0; i < batch; i++)
-            titles.push_back("Window " + std::to_string(bench->filler_count + i));
+        std::vector<std::string> titles = next_fillers(bench->filler_count, window_count);
         bench->fillers.push_back({0, -1, -1, ""});
-        if (!compositor_windows(bench, &bench->fillers.back(), titles,
-                                bench->filler_count + batch))
+        bench->filler_count += int(titles.size());
+        if (!compositor_windows(bench, &bench->fillers.back(), titles, bench->filler_count))
             return false;
-        bench->filler_count += batch;
     }
     return compositor_windows(bench, &bench->pair, {PAIR_TITLES[0], PAIR_TITLES[1]},
                               window_count);

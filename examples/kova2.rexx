@@ -23,6 +23,9 @@ answer = KOVA2(pattern, option)
 select
    when answer = 'FOCUS:' then say 'Switched to the first window matching' pattern
    when answer = 'READY:' then say 'A window matches' pattern
-   otherwise say 'No window matches' pattern
+   /* ERROR: no window matches, or no desktop route serves this session */
+   /* (kova-list names the route, or why there is none).                */
+   otherwise say 'No window matches' pattern', or kova cannot reach this',
+      "desktop: kova-list '"pattern"' tells which"
 end
 exit answer <> 'FOCUS:' & answer <> 'READY:'

@@ -93,7 +93,8 @@ TEST_F(Kova2Regina, ExampleScript)
     EXPECT_EQ(x_settled_active_window(&x), mail_inbox);
 
     run = run_program({"regina", EXAMPLE_SCRIPT, "news*", "/r"});
-    EXPECT_EQ(run.out, "No window matches news*\n");
+    EXPECT_EQ(run.out,
+              "No window matches news*, or kova cannot reach this desktop: kova-list 'news*' tells which\n");
     EXPECT_EQ(run.exit_code, 1);
 }
 

@@ -2,7 +2,7 @@
 # The package that build_deb.sh made holds exactly the files that
 # cmake --install installs from its tree, is named kova_VERSION_ARCH.deb,
 # and tells dpkg what it needs: Depends from dpkg-shlibdeps and the
-# ldconfig trigger for libkova2.so.
+# ldconfig trigger for libkova2.so, and no maintainer script.
 #   deb_contents.sh TREE VERSION
 set -eu
 tree=$1 version=$2
@@ -28,4 +28,14 @@ field Depends | grep -q 'libc6 (>=' ||
   fail "Depends names no libc6 (dpkg-shlibdeps did not run?): $(field Depends)"
 dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./triggers | grep -qx 'activate-noawait ldconfig' ||
   fail "no ldconfig trigger in the control archive"
+# The trigger alone runs ldconfig: no maintainer script does.
+scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E '(pre|post)(inst|rm)$' || true)
+[ -z "$scripts" ] || fail "maintainer scripts in the control archive: $scripts"
+# Every file and folder is root's, with the modes cmake --install gave it.
+(cd "$work/installed" && find . -mindepth 1 -printf '%M %p\n' | LC_ALL=C sort) > "$work/install.modes"
+dpkg-deb -c "$deb" | awk '$2 == "root/root" { owned++ } { sub("/$", "", $6); print $1, $6 }
+  END { if (owned != NR) exit 1 }' | grep -v ' \.$' | LC_ALL=C sort > "$work/deb.modes" ||
+  fail "a file of the package is not root's"
+diff -u "$work/install.modes" "$work/deb.modes" >&2 ||
+  fail "the package's modes (+) differ from those cmake --install gave (-)"
 exit "$failed"

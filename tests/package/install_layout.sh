@@ -8,7 +8,7 @@ set -eu
 build=$1 source=$2 libdir=$3 version=$4
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-cmake --install "$build" --prefix "$prefix" >/dev/null
+cmake --install "$build" --prefix "$prefix" --component kova >/dev/null
 
 failed=0
 fail() { echo "install_layout: $*" >&2; failed=1; }

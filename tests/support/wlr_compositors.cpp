@@ -17,16 +17,20 @@ const char CONFIG[] = "CONFIG";
 struct Start {
     std::vector<std::string> words;  // after the program
     const char* config;              // nullptr: CONFIG is an empty folder
+    std::vector<std::string> variables;
 };
 
 const Start STARTS[COMPOSITORS] = {
     // labwc's defaults serve; the folder keeps it from any other.
-    {{"-C", CONFIG}, nullptr},
+    {{"-C", CONFIG}, nullptr, {}},
     // wayfire 0.8 and later serve the protocol from a plugin.
-    {{"-c", CONFIG}, "[core]\nplugins = foreign-toplevel\nxwayland = false\n"},
-    {{}, nullptr},
+    {{"-c", CONFIG}, "[core]\nplugins = foreign-toplevel\nxwayland = false\n", {}},
+    // No session bus: GLib would start one for phoc's settings through
+    // dbus-launch (where dbus-x11 is installed) on the X display of phoc's
+    // own Xwayland, and phoc would wait for itself.
+    {{}, nullptr, {"DBUS_SESSION_BUS_ADDRESS=disabled:"}},
     // cage runs as long as the one program it shows.
-    {{"--", "sleep", "infinity"}, nullptr},
+    {{"--", "sleep", "infinity"}, nullptr, {}},
 };
 
 bool installed(const std::string& program)
@@ -80,7 +84,7 @@ bool compositor_start(WaylandDesktop* desktop, Compositor compositor, int64_t de
         argv.push_back(path);
     }
     std::string awaited;
-    if (wayland_desktop_launch(desktop, argv, {}, deadline_ms, &awaited))
+    if (wayland_desktop_launch(desktop, argv, start.variables, deadline_ms, &awaited))
         return true;
     *why = program + " does not start headless here: " +
         (wayland_desktop_ended(*desktop) ? "it ended with" : "by the deadline,") + " no " +

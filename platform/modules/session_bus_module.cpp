@@ -25,7 +25,9 @@ struct BusRequest {
     ServedBackend served;  // KWIN_SCRIPT_BACKEND or GNOME_BACKEND
 };
 
-void* bus_open(int64_t deadline_ms)
+// A bus without either desktop is no reason of its own: the route that
+// the Wayland registry offered nothing to has said why.
+void* bus_open(int64_t deadline_ms, DesktopReport* report)
 {
     sd_bus* bus = session_bus_open(deadline_ms);
     if (!bus)
@@ -39,15 +41,18 @@ void* bus_open(int64_t deadline_ms)
                                             sizeof DESKTOP_NAMES / sizeof DESKTOP_NAMES[0],
                                             owner);
         if (owned == KWIN) {
+            report->route = ROUTE_KWIN_SCRIPT;
             request->served.backend = &KWIN_SCRIPT_BACKEND;
             request->served.state = kwin_script_backend_open(bus, owner, deadline_ms);
         } else if (owned == GNOME_SHELL) {
+            report->route = ROUTE_GNOME_EXTENSION;
             request->served.backend = &GNOME_BACKEND;
-            request->served.state = gnome_backend_open(bus, owner, deadline_ms);
+            request->served.state = gnome_backend_open(bus, owner, deadline_ms, report);
         }
     }
     if (request && request->served.state)
         return request;
+    report->route = ROUTE_NONE;
     session_bus_close(bus, deadline_ms);
     free(request);
     return nullptr;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "tests/e2e/desktop_test.h"
+#include "tests/support/kova_list_output.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -16,6 +17,12 @@ protected:
     static ProgramRun kova(std::vector<std::string> words)
     {
         words.insert(words.begin(), KOVA_PATH);
+        return run_program(words);
+    }
+
+    static ProgramRun kova_list(std::vector<std::string> words)
+    {
+        words.insert(words.begin(), KOVA_LIST_PATH);
         return run_program(words);
     }
 };
@@ -198,6 +205,67 @@ TEST_F(KovaDesktop, WindowOfProcessOneIsNotOwn)
     EXPECT_EQ(x_settled_active_window(&x), editor);
 }
 
+// kova-list marks the window that kova, given the same words, then
+// focuses, as a client of the test's own reads it; a window a task switcher
+// does not offer is listed and never marked. Every row starts with the
+// Editor active.
+TEST_F(KovaDesktop, KovaListMarksTheWindowKovaFocuses)
+{
+    make("Panel - skipped", {.skip_taskbar = true});
+    xcb_window_t terminal = make("Terminal", {.pid = uint32_t(getpid())});
+    struct {
+        const char* what;
+        std::vector<std::string> words;
+        xcb_window_t focus;  // XCB_WINDOW_NONE: none marked, kova answers 2
+    } rows[] = {
+        {"two match: the first in the list", {"mail*"}, mail_inbox},
+        {"words joined, either case", {"MAIL", "-", "DRAFTS"}, mail_drafts},
+        {"the active one", {"*notes.txt"}, editor},
+        {"the own window: its parent's, the test's", {"*"}, terminal},
+        {"only a window no task switcher offers", {"panel*"}, XCB_WINDOW_NONE},
+        {"no match", {"news*"}, XCB_WINDOW_NONE},
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(x_activate(&x, editor)) << row.what;
+        ProgramRun listed = kova_list(row.words);
+        KovaListOutput output;
+        EXPECT_EQ(listed.exit_code, 0) << row.what << ": " << listed.err;
+        ASSERT_TRUE(kova_list_read(listed.out, &output)) << row.what << ": " << listed.out;
+        EXPECT_EQ(output.route, "X11, EWMH window manager (DISPLAY=" + desktop.display + ")")
+            << row.what;
+        EXPECT_EQ(output.entries.size(), made.size()) << row.what << ": " << listed.out;
+        std::string marked = kova_list_marked(output);
+        ProgramRun run = kova(row.words);
+        xcb_window_t active = x_settled_active_window(&x);
+        if (row.focus == XCB_WINDOW_NONE) {
+            EXPECT_EQ(marked, "") << row.what << ": " << listed.out;
+            EXPECT_EQ(run.exit_code, 2) << row.what;
+            EXPECT_EQ(active, editor) << row.what;
+        } else {
+            EXPECT_EQ(marked, x_window_title(&x, row.focus)) << row.what << ": " << listed.out;
+            EXPECT_EQ(run.exit_code, 0) << row.what;
+            EXPECT_EQ(active, row.focus) << row.what << ": kova-list marked [" << marked << "]";
+        }
+        EXPECT_EQ(x_settled_active_window(&x), row.focus == XCB_WINDOW_NONE ? editor : row.focus);
+    }
+}
+
+// A title's control characters reach the terminal as escapes, never as
+// the bytes themselves: C0 (ESC, BEL), DEL and C1 (CSI, two bytes in UTF-8).
+TEST_F(KovaDesktop, KovaListPrintsControlCharactersEscaped)
+{
+    make("Esc \x1b]0;owned\a \x1b[2J del\x7f csi \xc2\x9b" "1m");
+    ProgramRun listed = kova_list({"esc*"});
+    EXPECT_EQ(listed.exit_code, 0);
+    KovaListOutput output;
+    ASSERT_TRUE(kova_list_read(listed.out, &output)) << listed.out;
+    EXPECT_EQ(kova_list_marked(output),
+              "Esc \\x1b]0;owned\\x07 \\x1b[2J del\\x7f csi \\xc2\\x9b1m");
+    for (unsigned char byte : listed.out + listed.err)
+        EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7F && byte != 0x9B))
+            << "byte 0x" << std::hex << unsigned(byte) << " sent as it is";
+}
+
 TEST_F(KovaDesktop, NoWordWritesTheUsageBox)
 {
     ProgramRun run = kova({});
@@ -226,6 +294,28 @@ TEST(KovaWithoutDesktop, NoDisplayOrRefusedConnectionIsAnError)
         ProgramRun run = run_program(argv);
         EXPECT_EQ(run.exit_code, 2) << argv[argv.size() - 1] << " " << argv[1];
         EXPECT_EQ(run.err, "");
+    }
+}
+
+// kova-list says why, on standard error, and exits with 2.
+TEST(KovaWithoutDesktop, KovaListSaysWhy)
+{
+    x_session_only();
+    struct {
+        std::vector<std::string> argv;
+        const char* why;  // a part of what it says
+    } rows[] = {
+        {{"env", "-u", "DISPLAY", KOVA_LIST_PATH, "mail*"},
+         "neither DISPLAY nor WAYLAND_DISPLAY\nis set"},
+        {{"env", "-u", "DISPLAY", KOVA_LIST_PATH}, "neither DISPLAY nor WAYLAND_DISPLAY\nis set"},
+        {{"env", "DISPLAY=:4093", KOVA_LIST_PATH, "*"},
+         "no X server takes a connection at DISPLAY=:4093"},
+    };
+    for (const auto& row : rows) {
+        ProgramRun run = run_program(row.argv);
+        EXPECT_EQ(run.exit_code, 2) << row.argv[2];
+        EXPECT_EQ(run.out, "") << row.argv[2];
+        EXPECT_NE(run.err.find(row.why), std::string::npos) << row.argv[2] << ": " << run.err;
     }
 }
 

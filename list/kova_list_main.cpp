@@ -189,9 +189,9 @@ void route_write(FILE* out, Listing* listing)
     const RouteText& route = route_text(listing->report.route);
     char variable[PATH_MAX];
     route_variable(route, variable);
-    fprintf(out, "desktop: %s (", route.name);
+    fprintf(out, "desktop: %s, ", route.name);
     visible_write(out, variable, strlen(variable));
-    fputs(")\n", out);
+    fputc('\n', out);
     if (listing->report.route == ROUTE_KWIN_SCRIPT)
         explain(out,
                 kwin_grant_find(listing->program, listing->found) ? EXPLAIN_KWIN_GRANT_REFUSED

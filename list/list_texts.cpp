@@ -108,16 +108,19 @@ const char* const EXPLANATIONS[] = {
     GNOME_LOG_OUT ".\n",
     // EXPLAIN_KWIN_UNGRANTED
     "note: KWin offers its window management, the faster route, only to a program\n"
-    "that a .desktop file names, and none names {program}: it takes the KWin script\n"
-    "route, as a kova that none names does. To grant it to this kova-list and the\n"
-    "kova beside it (KWin reads the files without a restart):\n"
+    "that a .desktop file names, and none names\n"
+    "  {program}\n"
+    "so it takes the KWin script route, as a kova that none names does. To grant\n"
+    "the faster route to this kova-list and the kova beside it (KWin reads the\n"
+    "files without a restart):\n"
     "    mkdir -p {applications} && for name in kova kova-list; do\n"
     "      printf '%s\\n' '[Desktop Entry]' Type=Application \"Name=$name\" NoDisplay=true \\\n"
     "        \"Exec={folder}/$name\" X-KDE-Wayland-Interfaces=org_kde_plasma_window_management \\\n"
     "        > \"{applications}/$name.desktop\"; done\n",
     // EXPLAIN_KWIN_GRANT_REFUSED
-    "note: {found} names {program} for KWin's window\n"
-    "management, and yet KWin did not grant it, so it takes the KWin script route.\n"
+    "note: the .desktop file {found}\n"
+    "names {program} for KWin's window management, and yet\n"
+    "KWin did not grant it, so it takes the KWin script route.\n"
     "  A KWin of KDE Frameworks 6 reads such files only through the session's XDG menu\n"
     "  ($XDG_MENU_PREFIX applications.menu), which a kwin_wayland started on its own\n"
     "  may lack; a Plasma session has one.\n",

@@ -231,7 +231,7 @@ TEST_F(KovaDesktop, KovaListMarksTheWindowKovaFocuses)
         KovaListOutput output;
         EXPECT_EQ(listed.exit_code, 0) << row.what << ": " << listed.err;
         ASSERT_TRUE(kova_list_read(listed.out, &output)) << row.what << ": " << listed.out;
-        EXPECT_EQ(output.route, "X11, EWMH window manager (DISPLAY=" + desktop.display + ")")
+        EXPECT_EQ(output.route, "X11, EWMH window manager, DISPLAY=" + desktop.display)
             << row.what;
         EXPECT_EQ(output.entries.size(), made.size()) << row.what << ": " << listed.out;
         std::string marked = kova_list_marked(output);

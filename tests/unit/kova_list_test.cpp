@@ -198,14 +198,14 @@ TEST(ListWindows, AFailedReadIsNoEmptyList)
         const char* err;  // a part of it
     } rows[] = {
         {"listed", false, false, 2, 0,
-         "desktop: X11, EWMH window manager (DISPLAY=:9)\n"
+         "desktop: X11, EWMH window manager, DISPLAY=:9\n"
          "  jumpable     pid  title\n"
          "> yes            -  Mail - Inbox\n"
          "  no             -  Panel\n"
          "kova \"MAIL*\" switches to the window marked >.\n",
          ""},
         {"an empty list", false, false, 0, 0,
-         "desktop: X11, EWMH window manager (DISPLAY=:9)\n"
+         "desktop: X11, EWMH window manager, DISPLAY=:9\n"
          "  jumpable     pid  title\n"
          "  (no windows)\n"
          "No jumpable window's title matches \"MAIL*\": kova answers ERROR (exit status 2).\n",

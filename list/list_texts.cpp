@@ -23,13 +23,13 @@ const RouteText ROUTES[] = {
 };
 static_assert(sizeof ROUTES / sizeof ROUTES[0] == ROUTE_COUNT);
 
-// How a text tells the user to log out and in, once an extension's files
-// changed.
-#define GNOME_LOG_OUT                                                                  \
-    "  then log out and back in once (GNOME Shell under Wayland cannot restart in\n"  \
-    "  place, and it reads an extension's files only as it starts)"
+// What the GNOME texts share: the shell reads an extension's files only as
+// it starts, and the command that enables kova's.
+#define GNOME_SERVES "kova-list: GNOME Shell serves kova only through kova's extension kova@kova.invalid"
+#define GNOME_LOG_OUT                                                          \
+    "log out and back in once (GNOME Shell under Wayland cannot restart\n"   \
+    "  in place, and it reads an extension's files only as it starts)"
 #define GNOME_ENABLE "    gnome-extensions enable kova@kova.invalid\n"
-#define GNOME_ONLY "kova-list: GNOME Shell serves kova only through kova's extension kova@kova.invalid"
 
 // Indexed by Explanation.
 const char* const EXPLANATIONS[] = {
@@ -49,11 +49,12 @@ const char* const EXPLANATIONS[] = {
     // EXPLAIN_X_REFUSED
     "kova-list: the X server at DISPLAY={display} refused kova's connection: it asks\n"
     "for a cookie that kova did not have.\n"
-    "  kova reads the cookie from the file XAUTHORITY names ({xauthority}), else from\n"
-    "  ~/.Xauthority; `xauth list` shows what is there.\n",
+    "  kova reads the cookie from the file that XAUTHORITY names ({xauthority}),\n"
+    "  else from ~/.Xauthority; `xauth list` shows what is there.\n",
     // EXPLAIN_SWAY_UNREACHABLE
-    "kova-list: nothing takes a connection at sway's IPC socket {sway} (SWAYSOCK, or\n"
-    "I3SOCK), and no other route serves the session.\n"
+    "kova-list: nothing takes a connection at sway's IPC socket (SWAYSOCK, or I3SOCK)\n"
+    "  {sway}\n"
+    "and no other route serves the session.\n"
     "  The variable may be left from a sway that has ended: check it, or unset it.\n",
     // EXPLAIN_WAYLAND_UNREACHABLE
     "kova-list: no compositor answers at WAYLAND_DISPLAY={wayland} (a socket in\n"
@@ -70,42 +71,54 @@ const char* const EXPLANATIONS[] = {
     "  management only to a program that a .desktop file names, and its script\n"
     "  route needs the session bus.\n",
     // EXPLAIN_STOPPED
-    "kova-list: the desktop stopped answering: {route} gave no window list within\n"
-    "the request's 2.5 s ({variables}). kova answers ERROR (exit status 2) there too,\n"
-    "within 3 s.\n"
-    "  Try again once the desktop answers: it may be stopped, or too busy.\n",
+    "kova-list: the desktop stopped answering: no window list came from {route}\n"
+    "within the request's 2.5 s ({variables}).\n"
+    "  kova answers ERROR (exit status 2) there too, within 3 s. Try again once the\n"
+    "  desktop answers: it may be stopped, or too busy.\n",
     // EXPLAIN_GNOME_SINCE_LOGIN
-    GNOME_ONLY ",\nwhich this shell does not know: it was installed in {found} after the\n"
-    "session started.\n"
-    GNOME_LOG_OUT ", and enable it:\n" GNOME_ENABLE,
+    GNOME_SERVES ",\n"
+    "which this shell does not know: it was installed after the session started, in\n"
+    "  {found}\n"
+    "  To use it, " GNOME_LOG_OUT ",\n"
+    "  and enable it:\n" GNOME_ENABLE,
     // EXPLAIN_GNOME_NOT_INSTALLED
-    GNOME_ONLY ",\nwhich is not installed. To install this kova's copy:\n"
+    GNOME_SERVES ",\n"
+    "which is not installed. To install this kova's copy:\n"
     "    mkdir -p {user_folder} && cp -r {own_copy} {user_folder}/\n"
-    GNOME_LOG_OUT ", and enable it:\n" GNOME_ENABLE,
+    "  then " GNOME_LOG_OUT ",\n"
+    "  and enable it:\n" GNOME_ENABLE,
     // EXPLAIN_GNOME_DISABLED
-    GNOME_ONLY "\n({detail}), which is installed but disabled. To enable it (no log-out needed):\n"
-    GNOME_ENABLE,
+    GNOME_SERVES ",\n"
+    "which is installed but disabled:\n"
+    "  {detail}\n"
+    "  To enable it (no log-out needed):\n" GNOME_ENABLE,
     // EXPLAIN_GNOME_OUT_OF_DATE
-    "kova-list: GNOME Shell {version} has kova's extension ({detail}) as out of date:\n"
-    "its metadata.json lists the releases of the shell it was made for, and this\n"
-    "one is not among them.\n"
+    "kova-list: GNOME Shell {version} has kova's extension as out of date:\n"
+    "  {detail}\n"
+    "Its metadata.json lists the releases of the shell it was made for, and this one\n"
+    "is not among them.\n"
     "  A kova whose extension lists {major} is the fix. Until then, add \"{major}\" to the\n"
-    "  shell-version list of {detail}/metadata.json, or turn the shell's check\n"
-    "  off for every extension:\n"
+    "  shell-version list of its metadata.json, or turn the shell's check off for\n"
+    "  every extension:\n"
     "    gsettings set org.gnome.shell disable-extension-version-validation true\n"
-    GNOME_LOG_OUT ".\n",
+    "  then " GNOME_LOG_OUT ".\n",
     // EXPLAIN_GNOME_ERROR
-    "kova-list: GNOME Shell could not run kova's extension ({detail}): {error}\n"
+    "kova-list: GNOME Shell could not run kova's extension: {error}\n"
+    "  {detail}\n"
     "  `gnome-extensions info kova@kova.invalid` and the shell's messages in the\n"
     "  journal (journalctl --user -b) tell more.\n",
     // EXPLAIN_GNOME_SILENT
-    "kova-list: GNOME Shell has kova's extension ({detail}) enabled, and yet it did\n"
-    "not answer kova's List.\n",
+    "kova-list: GNOME Shell has kova's extension enabled, and yet it did not answer\n"
+    "kova's List:\n"
+    "  {detail}\n"
+    "  `gnome-extensions info kova@kova.invalid` and the shell's messages in the\n"
+    "  journal (journalctl --user -b) tell more.\n",
     // EXPLAIN_GNOME_OTHER_COPY
-    "  The shell runs a copy other than this kova's ({own_copy}). To put this\n"
-    "  kova's in its place:\n"
+    "  The shell runs a copy other than this kova's, which lies in\n"
+    "  {own_copy}\n"
+    "  To put this kova's in its place:\n"
     "    rm -rf {detail} && mkdir -p {user_folder} && cp -r {own_copy} {user_folder}/\n"
-    GNOME_LOG_OUT ".\n",
+    "  then " GNOME_LOG_OUT ".\n",
     // EXPLAIN_KWIN_UNGRANTED
     "note: KWin offers its window management, the faster route, only to a program\n"
     "that a .desktop file names, and none names\n"

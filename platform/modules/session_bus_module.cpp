@@ -34,6 +34,7 @@ void* bus_open(int64_t deadline_ms, DesktopReport* report)
         return nullptr;
     auto* request = static_cast<BusRequest*>(calloc(1, sizeof(BusRequest)));
     char owner[BUS_NAME_ROOM];
+    DesktopRoute route = ROUTE_NONE;
     if (request) {
         request->bus = bus;
         request->deadline_ms = deadline_ms;
@@ -41,18 +42,19 @@ void* bus_open(int64_t deadline_ms, DesktopReport* report)
                                             sizeof DESKTOP_NAMES / sizeof DESKTOP_NAMES[0],
                                             owner);
         if (owned == KWIN) {
-            report->route = ROUTE_KWIN_SCRIPT;
+            route = ROUTE_KWIN_SCRIPT;
             request->served.backend = &KWIN_SCRIPT_BACKEND;
             request->served.state = kwin_script_backend_open(bus, owner, deadline_ms);
         } else if (owned == GNOME_SHELL) {
-            report->route = ROUTE_GNOME_EXTENSION;
+            route = ROUTE_GNOME_EXTENSION;
             request->served.backend = &GNOME_BACKEND;
             request->served.state = gnome_backend_open(bus, owner, deadline_ms, report);
         }
     }
-    if (request && request->served.state)
+    if (request && request->served.state) {
+        report->route = route;
         return request;
-    report->route = ROUTE_NONE;
+    }
     session_bus_close(bus, deadline_ms);
     free(request);
     return nullptr;

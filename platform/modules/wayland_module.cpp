@@ -36,7 +36,7 @@ void* wayland_open(int64_t deadline_ms, DesktopReport* report)
         request->served.backend = &KDE_BACKEND;
         request->served.state = kde_backend_open(&request->connection, deadline_ms);
     } else {
-        // KWin among them, to a program that no .desktop file names.
+        // KWin to a program that no .desktop file names, mutter, weston.
         report_step(report, STEP_NO_WINDOW_LIST);
     }
     if (request->served.state) {

@@ -104,7 +104,7 @@ void route_variable(const RouteText& route, char (&text)[PATH_MAX])
 
 // Every value a text may name, for this listing.
 struct Slots {
-    Slot slot[21];
+    Slot slot[20];
 };
 
 Slots slots_of(const Listing& listing)
@@ -132,7 +132,6 @@ Slots slots_of(const Listing& listing)
         {"applications", listing.applications},
         {"pattern", listing.pattern},
         {"handle", listing.handle},
-        {"uuid", GNOME_EXTENSION_UUID},
     }};
 }
 

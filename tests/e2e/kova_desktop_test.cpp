@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "tests/e2e/desktop_test.h"
 #include "tests/support/kova_list_output.h"
 #include "tests/support/run_program.h"
@@ -310,6 +312,12 @@ TEST(KovaWithoutDesktop, KovaListSaysWhy)
         {{"env", "-u", "DISPLAY", KOVA_LIST_PATH}, "neither DISPLAY nor WAYLAND_DISPLAY\nis set"},
         {{"env", "DISPLAY=:4093", KOVA_LIST_PATH, "*"},
          "no X server takes a connection at DISPLAY=:4093"},
+        {{"env", "-u", "DISPLAY", "WAYLAND_DISPLAY=kova-no-compositor",
+          "SWAYSOCK=/nonexistent/sway-ipc.sock", KOVA_LIST_PATH},
+         "nothing takes a connection at sway's IPC socket (SWAYSOCK, or I3SOCK)\n"
+         "  /nonexistent/sway-ipc.sock\n"},
+        {{"env", "-u", "DISPLAY", "WAYLAND_DISPLAY=kova-no-compositor", KOVA_LIST_PATH},
+         "no compositor answers at WAYLAND_DISPLAY=kova-no-compositor"},
     };
     for (const auto& row : rows) {
         ProgramRun run = run_program(row.argv);
@@ -317,6 +325,24 @@ TEST(KovaWithoutDesktop, KovaListSaysWhy)
         EXPECT_EQ(run.out, "") << row.argv[2];
         EXPECT_NE(run.err.find(row.why), std::string::npos) << row.argv[2] << ": " << run.err;
     }
+}
+
+// A kova-list whose folder lacks the module of the session's desktop says
+// which, where kova would answer 2 without a word.
+TEST(KovaWithoutDesktop, KovaListNamesAMissingModule)
+{
+    x_session_only();
+    char pattern[] = "/tmp/kova-list-modules-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string folder = pattern;
+    ASSERT_TRUE(copy_program(KOVA_LIST_PATH, folder + "/kova-list"));
+    ASSERT_EQ(unlink((folder + "/libkova-x11.so").c_str()), 0);
+    ProgramRun run = run_program({"env", "DISPLAY=:4093", folder + "/kova-list"});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_NE(run.err.find("kova's module libkova-x11.so for this session's desktop did not load"),
+              std::string::npos)
+        << run.err;
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // each of kova's Wayland backends, beside a floor of the same kind of
 // process: sway's tree read whole (kova_floor_sway_tree) for the sway IPC
 // backend, and a foreign-toplevel listing (kova_floor_wlr_list) for the
-// wlroots one. Round trips are counted through proxies that hold every chunk
+// wlroots one; and kova-list with the same words as kova /r, which should
+// cost what kova /r does. Round trips are counted through proxies that hold every chunk
 // a fixed time in each direction. The goals are printed beside the results.
 #include <unistd.h>
 
@@ -35,6 +36,7 @@ constexpr int SIZES = sizeof WINDOW_COUNTS / sizeof WINDOW_COUNTS[0];
 // Goals, printed beside the results.
 constexpr double GOAL_SWAY_CHECK_OVER_FLOOR_1000 = 1.5;
 constexpr double GOAL_WLR_CHECK_OVER_FLOOR = 1.3;
+constexpr double GOAL_LISTER_OVER_CHECK = 1.1;
 // Round trips "do not grow with N" when the most at 100 or 1000 windows is
 // at most this much above the count at 10: the measurement's own noise.
 constexpr double TRIPS_NOISE = 0.5;
@@ -42,14 +44,15 @@ constexpr double TRIPS_NOISE = 0.5;
 enum Backend { SWAY, WLR, BACKEND_COUNT };
 const char* const BACKEND_NAMES[BACKEND_COUNT] = {"sway IPC", "foreign toplevel"};
 
-enum Program { FLOOR, CHECK, SWITCH, PROGRAM_COUNT };
+enum Program { FLOOR, CHECK, LISTER, SWITCH, PROGRAM_COUNT };
 const char* const PROGRAM_NAMES[BACKEND_COUNT][PROGRAM_COUNT] = {
-    {"floor: sway tree", "kova /r", "kova activation"},
-    {"floor: toplevel list", "kova /r", "kova activation"}};
+    {"floor: sway tree", "kova /r", "kova-list", "kova activation"},
+    {"floor: toplevel list", "kova /r", "kova-list", "kova activation"}};
 
 const char* const FLOOR_ARGV[BACKEND_COUNT][2] = {
     {KOVA_FLOOR_SWAY_TREE_PATH, nullptr}, {KOVA_FLOOR_WLR_LIST_PATH, nullptr}};
 const char* const CHECK_ARGV[] = {KOVA_PATH, "*never*", "/r", nullptr};
+const char* const LISTER_ARGV[] = {KOVA_LIST_PATH, "*never*", "/r", nullptr};
 const char* const PAIR_TITLES[2] = {"bench a", "bench b"};
 const char* const SWITCH_ARGV[2][3] = {{KOVA_PATH, PAIR_TITLES[0], nullptr},
                                        {KOVA_PATH, PAIR_TITLES[1], nullptr}};
@@ -97,7 +100,9 @@ bool settles_on(Bench* bench, int64_t view)
 void run_once(Bench* bench, Backend backend, Program program, bool proxied,
               Samples* samples)
 {
-    const char* const* argv = program == FLOOR ? FLOOR_ARGV[backend] : CHECK_ARGV;
+    const char* const* argv = program == FLOOR ? FLOOR_ARGV[backend]
+        : program == LISTER                    ? LISTER_ARGV
+                                               : CHECK_ARGV;
     int expected = program == CHECK ? 2 : 0;
     int target = 0;
     if (program == SWITCH) {
@@ -241,6 +246,9 @@ bool bench_windows(Bench* bench, int window_count, Result* result)
         printf("  %s: kova /r = %.2fx its floor, activation = %.2fx its floor\n",
                BACKEND_NAMES[b], result->median[b][CHECK] / result->median[b][FLOOR],
                result->median[b][SWITCH] / result->median[b][FLOOR]);
+        double lister = result->median[b][LISTER] / result->median[b][CHECK];
+        printf("  %s: kova-list = %.2fx kova /r; goal: at most %.1fx: %s\n", BACKEND_NAMES[b],
+               lister, GOAL_LISTER_OVER_CHECK, verdict(lister <= GOAL_LISTER_OVER_CHECK));
         if (undelayed.through_proxy[b][CHECK] + delayed.through_proxy[b][CHECK] == 0)
             printf("  note: kova never connected through the %s proxy: another "
                    "backend served its %s rows\n", BACKEND_NAMES[b], BACKEND_NAMES[b]);

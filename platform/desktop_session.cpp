@@ -19,6 +19,7 @@ struct DesktopSession {
     int64_t deadline_ms;
     const DesktopBackend* backend;
     void* backend_state;
+    DesktopReport report;  // the backend may hold a pointer to it until close
 };
 
 // Per thread: KOVA2 may be called on several interpreter threads at once.
@@ -29,6 +30,13 @@ void session_close()
     if (session.state == SESSION_OPEN)
         session.backend->close(session.backend_state);
     session = {};
+}
+
+// A call that failed at the deadline failed for want of an answer.
+void note_failure()
+{
+    if (monotonic_ms() >= session.deadline_ms)
+        session.report.timed_out = true;
 }
 
 // The open backend for a desktop call, or nullptr when there is no desktop.
@@ -44,14 +52,20 @@ const DesktopBackend* desktop_call_open(bool* one_call)
         // request: each try may cost the whole bound.
         session.state = SESSION_FAILED;
         const DesktopBackend* backends[DESKTOP_BACKENDS_MAX];
-        uint32_t count = desktop_backends_for_session(backends, DESKTOP_BACKENDS_MAX);
+        uint32_t count =
+            desktop_backends_for_session(backends, DESKTOP_BACKENDS_MAX, &session.report);
         for (uint32_t i = 0; i < count && session.state != SESSION_OPEN; i++) {
-            session.backend_state = backends[i]->open(session.deadline_ms);
+            session.backend_state = backends[i]->open(session.deadline_ms, &session.report);
             if (session.backend_state) {
                 session.backend = backends[i];
                 session.state = SESSION_OPEN;
+                // Why the routes before it did not serve no longer matters.
+                session.report.step = STEP_NONE;
+                session.report.detail[0] = '\0';
             }
         }
+        if (session.state != SESSION_OPEN)
+            note_failure();
     }
     return session.state == SESSION_OPEN ? session.backend : nullptr;
 }
@@ -78,6 +92,17 @@ void desktop_session_end()
     session_close();
 }
 
+void desktop_session_diagnose()
+{
+    if (session.state == SESSION_BEGUN)
+        session.report.diagnose = true;
+}
+
+void desktop_session_report(DesktopReport* report)
+{
+    *report = session.report;
+}
+
 uint32_t WinQuerySwitchList(HAB, SWBLOCK* pswblk, uint32_t usDataLength)
 {
     bool sizing = !pswblk || usDataLength == 0;
@@ -88,6 +113,11 @@ uint32_t WinQuerySwitchList(HAB, SWBLOCK* pswblk, uint32_t usDataLength)
     uint32_t count = 0;
     if (backend && sizing) {
         count = backend->count(session.backend_state);
+        if (count == DESKTOP_LIST_FAILED) {
+            session.report.list_failed = true;
+            note_failure();
+            count = 0;
+        }
     } else if (backend) {
         uint32_t room = (usDataLength - SWBLOCK_HEADER_SIZE) / SWENTRY_SIZE;
         count = backend->copy(session.backend_state, pswblk->aswentry, room);

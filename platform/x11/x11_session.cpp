@@ -71,10 +71,11 @@ void fail_open(X11Session* session, bool watching)
 
 }  // namespace
 
-bool x11_session_open(X11Session* session, int64_t deadline_ms)
+bool x11_session_open(X11Session* session, int64_t deadline_ms, DesktopReport* report)
 {
     memset(session, 0, sizeof *session);
     session->deadline_ms = deadline_ms;
+    session->report = report;
     session->current_desktop = ALL_DESKTOPS;
     sigpipe_hold_begin(&session->sigpipe);
 
@@ -83,6 +84,7 @@ bool x11_session_open(X11Session* session, int64_t deadline_ms)
     int fd = x11_connect_socket(deadline_ms, &display_number, &screen_number);
     if (fd < 0) {
         sigpipe_hold_end(&session->sigpipe, false);
+        report_step(report, STEP_X_UNREACHABLE);
         return false;
     }
     if (!x11_watchdog_start(&session->watchdog, fd, deadline_ms)) {
@@ -97,6 +99,7 @@ bool x11_session_open(X11Session* session, int64_t deadline_ms)
         : screen_of(session->connection, screen_number);
     if (!screen) {
         fail_open(session, true);
+        report_step(report, STEP_X_REFUSED);
         return false;
     }
     session->root = screen->root;

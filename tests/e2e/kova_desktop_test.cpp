@@ -6,7 +6,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "tests/e2e/desktop_test.h"
+#include "tests/support/kova_list_output.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -16,6 +19,12 @@ protected:
     static ProgramRun kova(std::vector<std::string> words)
     {
         words.insert(words.begin(), KOVA_PATH);
+        return run_program(words);
+    }
+
+    static ProgramRun kova_list(std::vector<std::string> words)
+    {
+        words.insert(words.begin(), KOVA_LIST_PATH);
         return run_program(words);
     }
 };
@@ -198,6 +207,67 @@ TEST_F(KovaDesktop, WindowOfProcessOneIsNotOwn)
     EXPECT_EQ(x_settled_active_window(&x), editor);
 }
 
+// kova-list marks the window that kova, given the same words, then
+// focuses, as a client of the test's own reads it; a window a task switcher
+// does not offer is listed and never marked. Every row starts with the
+// Editor active.
+TEST_F(KovaDesktop, KovaListMarksTheWindowKovaFocuses)
+{
+    make("Panel - skipped", {.skip_taskbar = true});
+    xcb_window_t terminal = make("Terminal", {.pid = uint32_t(getpid())});
+    struct {
+        const char* what;
+        std::vector<std::string> words;
+        xcb_window_t focus;  // XCB_WINDOW_NONE: none marked, kova answers 2
+    } rows[] = {
+        {"two match: the first in the list", {"mail*"}, mail_inbox},
+        {"words joined, either case", {"MAIL", "-", "DRAFTS"}, mail_drafts},
+        {"the active one", {"*notes.txt"}, editor},
+        {"the own window: its parent's, the test's", {"*"}, terminal},
+        {"only a window no task switcher offers", {"panel*"}, XCB_WINDOW_NONE},
+        {"no match", {"news*"}, XCB_WINDOW_NONE},
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(x_activate(&x, editor)) << row.what;
+        ProgramRun listed = kova_list(row.words);
+        KovaListOutput output;
+        EXPECT_EQ(listed.exit_code, 0) << row.what << ": " << listed.err;
+        ASSERT_TRUE(kova_list_read(listed.out, &output)) << row.what << ": " << listed.out;
+        EXPECT_EQ(output.route, "X11, EWMH window manager, DISPLAY=" + desktop.display)
+            << row.what;
+        EXPECT_EQ(output.entries.size(), made.size()) << row.what << ": " << listed.out;
+        std::string marked = kova_list_marked(output);
+        ProgramRun run = kova(row.words);
+        xcb_window_t active = x_settled_active_window(&x);
+        if (row.focus == XCB_WINDOW_NONE) {
+            EXPECT_EQ(marked, "") << row.what << ": " << listed.out;
+            EXPECT_EQ(run.exit_code, 2) << row.what;
+            EXPECT_EQ(active, editor) << row.what;
+        } else {
+            EXPECT_EQ(marked, x_window_title(&x, row.focus)) << row.what << ": " << listed.out;
+            EXPECT_EQ(run.exit_code, 0) << row.what;
+            EXPECT_EQ(active, row.focus) << row.what << ": kova-list marked [" << marked << "]";
+        }
+        EXPECT_EQ(x_settled_active_window(&x), row.focus == XCB_WINDOW_NONE ? editor : row.focus);
+    }
+}
+
+// A title's control characters reach the terminal as escapes, never as
+// the bytes themselves: C0 (ESC, BEL), DEL and C1 (CSI, two bytes in UTF-8).
+TEST_F(KovaDesktop, KovaListPrintsControlCharactersEscaped)
+{
+    make("Esc \x1b]0;owned\a \x1b[2J del\x7f csi \xc2\x9b" "1m");
+    ProgramRun listed = kova_list({"esc*"});
+    EXPECT_EQ(listed.exit_code, 0);
+    KovaListOutput output;
+    ASSERT_TRUE(kova_list_read(listed.out, &output)) << listed.out;
+    EXPECT_EQ(kova_list_marked(output),
+              "Esc \\x1b]0;owned\\x07 \\x1b[2J del\\x7f csi \\xc2\\x9b1m");
+    for (unsigned char byte : listed.out + listed.err)
+        EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7F && byte != 0x9B))
+            << "byte 0x" << std::hex << unsigned(byte) << " sent as it is";
+}
+
 TEST_F(KovaDesktop, NoWordWritesTheUsageBox)
 {
     ProgramRun run = kova({});
@@ -227,6 +297,52 @@ TEST(KovaWithoutDesktop, NoDisplayOrRefusedConnectionIsAnError)
         EXPECT_EQ(run.exit_code, 2) << argv[argv.size() - 1] << " " << argv[1];
         EXPECT_EQ(run.err, "");
     }
+}
+
+// kova-list says why, on standard error, and exits with 2.
+TEST(KovaWithoutDesktop, KovaListSaysWhy)
+{
+    x_session_only();
+    struct {
+        std::vector<std::string> argv;
+        const char* why;  // a part of what it says
+    } rows[] = {
+        {{"env", "-u", "DISPLAY", KOVA_LIST_PATH, "mail*"},
+         "neither DISPLAY nor WAYLAND_DISPLAY\nis set"},
+        {{"env", "-u", "DISPLAY", KOVA_LIST_PATH}, "neither DISPLAY nor WAYLAND_DISPLAY\nis set"},
+        {{"env", "DISPLAY=:4093", KOVA_LIST_PATH, "*"},
+         "no X server takes a connection at DISPLAY=:4093"},
+        {{"env", "-u", "DISPLAY", "WAYLAND_DISPLAY=kova-no-compositor",
+          "SWAYSOCK=/nonexistent/sway-ipc.sock", KOVA_LIST_PATH},
+         "nothing takes a connection at sway's IPC socket (SWAYSOCK, or I3SOCK)\n"
+         "  /nonexistent/sway-ipc.sock\n"},
+        {{"env", "-u", "DISPLAY", "WAYLAND_DISPLAY=kova-no-compositor", KOVA_LIST_PATH},
+         "no compositor answers at WAYLAND_DISPLAY=kova-no-compositor"},
+    };
+    for (const auto& row : rows) {
+        ProgramRun run = run_program(row.argv);
+        EXPECT_EQ(run.exit_code, 2) << row.argv[2];
+        EXPECT_EQ(run.out, "") << row.argv[2];
+        EXPECT_NE(run.err.find(row.why), std::string::npos) << row.argv[2] << ": " << run.err;
+    }
+}
+
+// A kova-list whose folder lacks the module of the session's desktop says
+// which, where kova would answer 2 without a word.
+TEST(KovaWithoutDesktop, KovaListNamesAMissingModule)
+{
+    x_session_only();
+    char pattern[] = "/tmp/kova-list-modules-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string folder = pattern;
+    ASSERT_TRUE(copy_program(KOVA_LIST_PATH, folder + "/kova-list"));
+    ASSERT_EQ(unlink((folder + "/libkova-x11.so").c_str()), 0);
+    ProgramRun run = run_program({"env", "DISPLAY=:4093", folder + "/kova-list"});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_NE(run.err.find("kova's module libkova-x11.so for this session's desktop did not load"),
+              std::string::npos)
+        << run.err;
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/kova_list_output.h"
 #include "tests/support/kwin_test_desktop.h"
 #include "tests/support/now_ms.h"
 
@@ -78,11 +79,21 @@ const char* const TITLES[TARGETS] = {
     "Hidden - minimized",
 };
 
+// kova-list as the session's user, with the desktop's HOME, where the
+// .desktop files that grant KWin's window management are.
+ProgramRun kova_list_run(const KwinDesktop& desktop, const std::string& program,
+                         const std::vector<std::string>& words)
+{
+    std::vector<std::string> argv = {"env", "HOME=" + desktop.directory, program};
+    argv.insert(argv.end(), words.begin(), words.end());
+    return run_as_session_user(argv, 10000);
+}
+
 class KwinKova : public testing::Test {
 public:
     // The two routes' programs: a kova that a .desktop file grants the
-    // window management, and one that none does.
-    static inline std::string kova, kova_undeclared;
+    // window management, and one that none does; and kova-list alike.
+    static inline std::string kova, kova_undeclared, kova_list, kova_list_undeclared;
 
 protected:
     static inline KwinDesktop desktop{};
@@ -135,13 +146,17 @@ protected:
     {
         kova = kwin_desktop_program(desktop, KOVA_PATH, "kova", true);
         kova_undeclared = kwin_desktop_program(desktop, KOVA_PATH, "kova-undeclared", false);
+        kova_list = kwin_desktop_program(desktop, KOVA_LIST_PATH, "kova-list", true);
+        kova_list_undeclared =
+            kwin_desktop_program(desktop, KOVA_LIST_PATH, "kova-list-undeclared", false);
         plasma = kwin_desktop_program(desktop, KOVA_TEST_PLASMA_PATH, "kova-test-plasma", true);
         std::vector<std::string> argv = {
             kwin_desktop_program(desktop, KOVA_TEST_WL_PATH, "kova-test-wl", false),
             "kova-test"};
         for (const char* title : TITLES)
             argv.push_back(title);
-        if (kova.empty() || kova_undeclared.empty() || plasma.empty() || argv[0].empty() ||
+        if (kova.empty() || kova_undeclared.empty() || kova_list.empty() ||
+            kova_list_undeclared.empty() || plasma.empty() || argv[0].empty() ||
             !session_program_start(&windows, argv, kwin_session_variables(desktop)) ||
             !session_program_await(&windows, "ready", START_MS))
             return false;
@@ -188,11 +203,13 @@ protected:
 struct Route {
     const char* name;
     const std::string* program;
+    const std::string* lister;  // the kova-list that takes the same route
+    const char* listed;         // the route as kova-list names it
 };
 
 const Route ROUTES[] = {
-    {"native", &KwinKova::kova},
-    {"script", &KwinKova::kova_undeclared},
+    {"native", &KwinKova::kova, &KwinKova::kova_list, "KDE Plasma window management"},
+    {"script", &KwinKova::kova_undeclared, &KwinKova::kova_list_undeclared, "KWin script"},
 };
 
 struct Row {
@@ -249,6 +266,74 @@ TEST_F(KwinKova, Rows)
                 minimized.push_back(TITLES[HIDDEN]);
             EXPECT_EQ(seen.minimized, minimized) << what;
         }
+    }
+}
+
+// On either route kova-list names it, and marks the window that a kova of
+// the same route, given the same words, then makes active; the script
+// route's tells how to grant the faster one.
+TEST_F(KwinKova, KovaListMarksTheWindowKovaFocuses)
+{
+    struct {
+        const char* pattern;
+        Target active;  // EDITOR: none marked, kova answers 2
+    } rows[] = {
+        {"mail*", INBOX},
+        {"*drafts", DRAFTS},
+        {"hidden*", HIDDEN},
+        {"news*", EDITOR},
+        {"*", EDITOR},  // no ancestor of kova's has a window
+    };
+    for (const Route& route : ROUTES) {
+        for (const auto& row : rows) {
+            std::string what = std::string(route.name) + ": " + row.pattern;
+            ASSERT_TRUE(reset()) << what;
+            ProgramRun listed = kova_list_run(desktop, *route.lister, {row.pattern});
+            KovaListOutput output;
+            EXPECT_EQ(listed.exit_code, 0) << what << ": " << listed.err;
+            ASSERT_TRUE(kova_list_read(listed.out, &output)) << what << ": " << listed.out;
+            EXPECT_EQ(output.route.rfind(route.listed, 0), 0u) << what << ": " << output.route;
+            bool grant_told = listed.out.find("and none names\n  " + *route.lister + "\n") !=
+                std::string::npos;
+            EXPECT_EQ(grant_told, route.program == &kova_undeclared) << what << ": " << listed.out;
+            EXPECT_EQ(output.entries.size(), size_t(TARGETS)) << what << ": " << listed.out;
+            std::string marked = kova_list_marked(output);
+            int exit_code = run_as_session_user({*route.program, row.pattern}, 2 * WAIT_MS).exit_code;
+            EXPECT_EQ(marked, row.active == EDITOR ? "" : TITLES[row.active]) << what;
+            EXPECT_EQ(exit_code, row.active == EDITOR ? 2 : 0) << what;
+            Seen seen;
+            ASSERT_TRUE(look(&seen)) << what;
+            EXPECT_EQ(seen.active, TITLES[row.active]) << what << ": kova-list marked [" << marked
+                                                       << "]";
+        }
+    }
+}
+
+// Where no route serves, kova-list says why: KWin offers a program that no
+// .desktop file names no window list, and the script route needs the bus.
+TEST_F(KwinKova, KovaListSaysWhyNoRouteServes)
+{
+    struct {
+        const char* what;
+        std::vector<std::string> variables;  // for env
+        const char* why;                     // a part of what it says
+    } rows[] = {
+        {"no bus variable", {"-u", "DBUS_SESSION_BUS_ADDRESS"},
+         "offers kova no window\nlist"},
+        {"no Wayland session", {"-u", "WAYLAND_DISPLAY"},
+         "neither DISPLAY nor WAYLAND_DISPLAY"},
+        {"no compositor there", {"-u", "DBUS_SESSION_BUS_ADDRESS",
+                                 "WAYLAND_DISPLAY=kova-no-compositor"},
+         "no compositor answers at WAYLAND_DISPLAY=kova-no-compositor"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> argv = {"env"};
+        argv.insert(argv.end(), row.variables.begin(), row.variables.end());
+        argv.insert(argv.end(), {kova_list_undeclared, "mail*"});
+        ProgramRun run = run_as_session_user(argv, 2 * WAIT_MS);
+        EXPECT_EQ(run.exit_code, 2) << row.what;
+        EXPECT_EQ(run.out, "") << row.what;
+        EXPECT_NE(run.err.find(row.why), std::string::npos) << row.what << ": " << run.err;
     }
 }
 
@@ -350,7 +435,8 @@ TEST_F(KwinKova, RouteByTheSessionsVariables)
 const char NO_COMPOSITOR[] = "WAYLAND_DISPLAY=kova-no-compositor";
 
 // A KWin that stops answering (SIGSTOP): kova gives up with an error
-// within 3 s, checks included, on either route (the ungranted kova tries
+// within 3 s, checks included, and kova-list says the desktop stopped
+// answering, on either route (the ungranted kova tries
 // the native one first, which waits for KWin's Wayland answer; with no
 // compositor to try, the script route waits for KWin's D-Bus one); the
 // script route leaves no file, and once KWin goes on no script stays
@@ -360,10 +446,14 @@ TEST_F(KwinKova, StoppedKwinIsAnErrorWithin3s)
     struct {
         const char* what;
         std::vector<std::string> argv;
+        bool says_why;  // kova-list
     } runs[] = {
-        {"native", {kova}},
-        {"ungranted", {kova_undeclared}},
-        {"script alone", {"env", NO_COMPOSITOR, kova_undeclared}},
+        {"native", {kova}, false},
+        {"ungranted", {kova_undeclared}, false},
+        {"script alone", {"env", NO_COMPOSITOR, kova_undeclared}, false},
+        {"kova-list native", {kova_list}, true},
+        {"kova-list ungranted", {kova_list_undeclared}, true},
+        {"kova-list, script alone", {"env", NO_COMPOSITOR, kova_list_undeclared}, true},
     };
     ASSERT_EQ(kill(desktop.kwin.pid, SIGSTOP), 0);
     {
@@ -378,6 +468,10 @@ TEST_F(KwinKova, StoppedKwinIsAnErrorWithin3s)
                 EXPECT_EQ(run.exit_code, 2) << run_of.what << " " << check;
                 EXPECT_LT(run.elapsed_ms, 3000) << run_of.what << " " << check;
                 EXPECT_EQ(kwin_script_files(desktop), std::vector<std::string>{}) << run_of.what;
+                if (run_of.says_why) {
+                    EXPECT_NE(run.err.find("the desktop stopped answering"), std::string::npos)
+                        << run_of.what << ": " << run.err;
+                }
             }
         }
     }
@@ -528,6 +622,7 @@ TEST(KwinRefusedGrant, ScriptRouteOrErrorWithin3s)
     ASSERT_TRUE(kwin_desktop_start(&desktop, false, true, false));
     use_wayland_session(desktop.runtime_dir, desktop.wayland_display, desktop.bus_address);
     std::string kova = kwin_desktop_program(desktop, KOVA_PATH, "kova", true);
+    std::string kova_list_granted = kwin_desktop_program(desktop, KOVA_LIST_PATH, "kova-list", true);
     std::string plasma =
         kwin_desktop_program(desktop, KOVA_TEST_PLASMA_PATH, "kova-test-plasma", true);
     SessionProgram windows;
@@ -541,6 +636,18 @@ TEST(KwinRefusedGrant, ScriptRouteOrErrorWithin3s)
     // window management.
     Seen seen;
     EXPECT_FALSE(look(plasma, &seen)) << "KWin granted the window management";
+    // kova-list, whose file names it, says so and lists through the script route.
+    ProgramRun listed = kova_list_run(desktop, kova_list_granted, {"mail*"});
+    KovaListOutput output;
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    ASSERT_TRUE(kova_list_read(listed.out, &output)) << listed.out;
+    EXPECT_EQ(output.route.rfind("KWin script", 0), 0u) << output.route;
+    EXPECT_NE(listed.out.find("/.local/share/applications/kova-list.desktop\nnames " +
+                              kova_list_granted),
+              std::string::npos)
+        << listed.out;
+    EXPECT_NE(listed.out.find("and yet\nKWin did not grant it"), std::string::npos) << listed.out;
+    EXPECT_EQ(kova_list_marked(output), TITLES[INBOX]) << listed.out;
 
     struct {
         const char* what;

@@ -106,6 +106,33 @@ TEST_F(X11Authority, AWrongOrMissingCookieKeepsKovaOut)
     EXPECT_EQ(kova_with(entry(X_FAMILY_WILD, "", "", COOKIE).substr(0, 20)), 2);
 }
 
+// kova-list says that the server refused kova, and where kova read the
+// cookie; with the right one it lists the window.
+TEST_F(X11Authority, KovaListTellsARefusal)
+{
+    struct {
+        const char* what;
+        std::string authority;
+        int exit_code;
+        const char* said;  // a part of its output
+    } rows[] = {
+        {"wrong cookie", entry(X_FAMILY_WILD, "", "", WRONG_COOKIE), 2,
+         "refused kova's connection"},
+        {"no cookie", "", 2, "refused kova's connection"},
+        {"the right cookie", entry(X_FAMILY_WILD, "", "", COOKIE), 0, "  Probe\n"},
+    };
+    for (const auto& row : rows) {
+        std::string path = write_authority("client", row.authority);
+        ProgramRun run = run_program({"env", "XAUTHORITY=" + path, KOVA_LIST_PATH, "probe"});
+        EXPECT_EQ(run.exit_code, row.exit_code) << row.what;
+        EXPECT_NE((run.out + run.err).find(row.said), std::string::npos)
+            << row.what << ": " << run.out << run.err;
+        if (row.exit_code == 2) {
+            EXPECT_NE(run.err.find("(" + path + ")"), std::string::npos) << run.err;
+        }
+    }
+}
+
 // The same server listening on TCP as well. A display forwarded by ssh -X
 // is localhost:N, and its cookie is filed under this host's name as a local
 // display's is.

@@ -49,12 +49,17 @@ const DesktopBackend* desktop_call_open(bool* one_call)
         desktop_session_begin();
     if (session.state == SESSION_BEGUN) {
         // A desktop that could not be opened is not tried again within the
-        // request: each try may cost the whole bound.
+        // request: each try may cost the whole bound. Nor is any after the
+        // bound: a desktop that stopped answering has spent it, and one
+        // tried in its last moment (an X server beside a stopped Wayland
+        // compositor) would answer for another session than the user's.
         session.state = SESSION_FAILED;
         const DesktopBackend* backends[DESKTOP_BACKENDS_MAX];
         uint32_t count =
             desktop_backends_for_session(backends, DESKTOP_BACKENDS_MAX, &session.report);
-        for (uint32_t i = 0; i < count && session.state != SESSION_OPEN; i++) {
+        for (uint32_t i = 0; i < count && session.state != SESSION_OPEN &&
+                             monotonic_ms() < session.deadline_ms;
+             i++) {
             session.backend_state = backends[i]->open(session.deadline_ms, &session.report);
             if (session.backend_state) {
                 session.backend = backends[i];

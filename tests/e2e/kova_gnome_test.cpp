@@ -459,7 +459,7 @@ TEST_F(GnomeKova, StoppedShellIsAnErrorWithin3s)
             EXPECT_LT(run.elapsed_ms, 3000) << check;
         }
         ProgramRun listed = run_as_session_user({kova_list, "mail*"}, 10000);
-        EXPECT_EQ(listed.exit_code, 2);
+        EXPECT_EQ(listed.exit_code, 2) << listed.out << listed.err;
         EXPECT_LT(listed.elapsed_ms, 3000);
         EXPECT_NE(listed.err.find("the desktop stopped answering"), std::string::npos)
             << listed.err;

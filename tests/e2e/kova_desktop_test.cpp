@@ -3,7 +3,10 @@
 // window's _NET_ACTIVE_WINDOW and the current desktop.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/e2e/desktop_test.h"
@@ -92,12 +95,12 @@ TEST_F(KovaDesktop, SkipsWindowsATaskSwitcherDoesNotOffer)
 
 // kova runs under a shell whose parent, this test, owns a window: that
 // window is kova's own session, as a terminal emulator's would be. A
-// window whose process id belongs to another host is no ancestor.
+// window of another program that says it is the test's is not.
 TEST_F(KovaDesktop, LoneStarSwitchesToTheAncestorsWindow)
 {
     make("Remote", {.pid = uint32_t(getpid()), .client_machine = "elsewhere"});
-    xcb_window_t terminal =
-        make("Terminal", {.pid = uint32_t(getpid())});
+    make("Impostor", {.pid = uint32_t(getpid())});
+    xcb_window_t terminal = make_own("Terminal", {.pid = uint32_t(getpid())});
     ASSERT_TRUE(x_activate(&x, editor));
     const std::string shell_line = "\"$0\" \"*\" \"$1\"; exit $?";
 
@@ -157,7 +160,7 @@ TEST_F(KovaDesktop, LoneStarFindsTheWindowNamedByWindowId)
 {
     xcb_window_t terminal = make("Terminal");
     xcb_window_t inside = x_child_window_create(&x, terminal);
-    xcb_window_t shell = make("Shell", {.pid = uint32_t(getpid())});
+    xcb_window_t shell = make_own("Shell", {.pid = uint32_t(getpid())});
     xcb_window_t unlisted = xcb_generate_id(x.connection);
     xcb_create_window(x.connection, XCB_COPY_FROM_PARENT, unlisted, x.root, 0, 0,
                       10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
@@ -185,6 +188,112 @@ TEST_F(KovaDesktop, LoneStarFindsTheWindowNamedByWindowId)
         EXPECT_EQ(x_settled_active_window(&x), row.expected) << row.what;
     }
     xcb_destroy_window(x.connection, unlisted);
+}
+
+// A shell that tells its process id, then runs kova '*' once told to go,
+// and tells kova's exit code: kova's parent, for a window to claim.
+struct ShellOfKova {
+    pid_t pid = 0;
+    int input = -1;   // the shell's stdin
+    int output = -1;  // its stdout
+};
+
+std::string line_of(int fd)
+{
+    std::string line;
+    char c;
+    pollfd readable{fd, POLLIN, 0};
+    while (poll(&readable, 1, 10000) == 1 && read(fd, &c, 1) == 1 && c != '\n')
+        line += c;
+    return line;
+}
+
+bool shell_start(ShellOfKova* shell)
+{
+    int to[2], from[2];
+    if (pipe2(to, O_CLOEXEC) != 0 || pipe2(from, O_CLOEXEC) != 0)
+        return false;
+    shell->pid = fork();
+    if (shell->pid == 0) {
+        dup2(to[0], 0);
+        dup2(from[1], 1);
+        execl("/bin/sh", "sh", "-c", "echo $$; read go; \"$0\" '*'; echo $?", KOVA_PATH,
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(to[0]);
+    close(from[1]);
+    shell->input = to[1];
+    shell->output = from[0];
+    return shell->pid > 0;
+}
+
+// kova's exit code, or -1.
+int shell_run_kova(ShellOfKova* shell)
+{
+    std::string exit_code;
+    if (write(shell->input, "go\n", 3) == 3)
+        exit_code = line_of(shell->output);
+    close(shell->input);
+    close(shell->output);
+    waitpid(shell->pid, nullptr, 0);
+    return exit_code.empty() ? -1 : atoi(exit_code.c_str());
+}
+
+// A window that claims, in _NET_WM_PID, to be the process of kova's
+// parent shell, and (but for a row's) of this host; made by another
+// program, or by this test's own client over TCP.
+struct ClaimRow {
+    const char* what;
+    const char* client_machine;  // WM_CLIENT_MACHINE; nullptr: this host
+    bool claim_pid_1;            // claims process 1 instead
+    int exit_code;               // of kova '*'
+};
+
+void check_claims(XClient* x, const std::vector<ClaimRow>& rows, xcb_window_t editor)
+{
+    for (const ClaimRow& row : rows) {
+        ShellOfKova shell;
+        ASSERT_TRUE(shell_start(&shell)) << row.what;
+        uint32_t shell_pid = uint32_t(atoi(line_of(shell.output).c_str()));
+        ASSERT_GT(shell_pid, 1u) << row.what;
+        std::string host = x_host_name();
+        xcb_window_t claimant = x_window_create(
+            x, "Claimant",
+            {.pid = row.claim_pid_1 ? 1 : shell_pid,
+             .client_machine = row.client_machine ? row.client_machine : host.c_str()});
+        ASSERT_NE(claimant, XCB_WINDOW_NONE) << row.what;
+        ASSERT_TRUE(x_activate(x, editor)) << row.what;
+        EXPECT_EQ(shell_run_kova(&shell), row.exit_code) << row.what;
+        EXPECT_EQ(x_settled_active_window(x), row.exit_code == 0 ? claimant : editor)
+            << row.what;
+        x_window_destroy(x, claimant);
+    }
+}
+
+// On the local display the X server knows every client's process, and a
+// window's own word for it counts for nothing.
+TEST_F(KovaDesktop, LoneStarTakesNoWindowThatLiesAboutItsProcess)
+{
+    check_claims(&x,
+                 {{"another program's window naming kova's parent", nullptr, false, 2}},
+                 editor);
+}
+
+// Over TCP the X server knows no client's process: the window's own word
+// is taken then, from this host only, and never process 1's.
+class KovaDesktopTcp : public KovaDesktop {
+protected:
+    static void SetUpTestSuite() { started = start_desktop(DISPLAY_LOOPBACK_TCP); }
+};
+
+TEST_F(KovaDesktopTcp, LoneStarTakesTheWordOfAClientTheServerKnowsNoProcessOf)
+{
+    check_claims(&x,
+                 {{"a window naming kova's parent", nullptr, false, 0},
+                  {"the same from another host", "elsewhere", false, 2},
+                  {"a window naming process 1", nullptr, true, 2}},
+                 editor);
 }
 
 // Process 1 is everyone's ancestor: its window is nobody's own.

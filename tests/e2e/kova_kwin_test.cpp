@@ -22,6 +22,7 @@
 
 #include "tests/support/kwin_test_desktop.h"
 #include "tests/support/now_ms.h"
+#include "tests/support/sandboxed_bus.h"
 
 namespace {
 
@@ -564,6 +565,59 @@ TEST_F(KwinKova, ScriptsOfOtherClientsCannotSteerKova)
     Seen seen;
     ASSERT_TRUE(look(&seen));
     EXPECT_EQ(seen.active, TITLES[EDITOR]);
+}
+
+// Who may steer kova's script route: an unsandboxed program of the
+// session's user reaches KWin's scripting (and so may have KWin run a
+// script that calls kova) and kova's connection (which refuses it, as
+// above); a sandboxed one, behind xdg-dbus-proxy with a sandbox's default
+// filter, reaches neither: the proxy answers for them.
+TEST_F(KwinKova, SandboxedProgramsReachNeitherKwinsScriptingNorKova)
+{
+    SandboxedBus sandbox;
+    ASSERT_TRUE(sandboxed_bus_start(&sandbox, desktop.bus_address,
+                                    desktop.runtime_dir + "/sandbox-bus",
+                                    kwin_session_variables(desktop)));
+    const std::vector<std::string> scripting = {
+        "--dest", "org.kde.KWin", "--object-path", "/Scripting",
+        "--method", "org.kde.kwin.Scripting.isScriptLoaded", "kova-none"};
+    EXPECT_EQ(bus_call_on(desktop.bus_address, scripting).out, "(false,)\n")
+        << "KWin's scripting, unsandboxed";
+    ProgramRun sandboxed = bus_call_on(sandbox.address, scripting);
+    EXPECT_NE(sandboxed.exit_code, 0) << "KWin's scripting, sandboxed";
+    EXPECT_NE(sandboxed.err.find("ServiceUnknown"), std::string::npos) << sandboxed.err;
+
+    // kova's connection, while kova waits for KWin's (stopped) List.
+    ASSERT_TRUE(kwin_bus_heard(&desktop, WAIT_MS));
+    desktop.heard.clear();
+    ASSERT_EQ(kill(desktop.kwin.pid, SIGSTOP), 0);
+    {
+        Resume resume{desktop.kwin.pid};
+        SessionProgram run;
+        ASSERT_TRUE(session_program_start(&run, {"env", NO_COMPOSITOR, kova_undeclared, "mail*"},
+                                          kwin_session_variables(desktop)));
+        KwinBusCall load;
+        EXPECT_TRUE(kwin_bus_call_await(&desktop, "loadScript", &load, WAIT_MS));
+        const std::vector<std::string> list = {
+            "--dest", load.sender, "--object-path", "/org/kova/KWinScript",
+            "--method", "org.kova.KWinScript.List", "'" + GUESSED_SECRET + "'",
+            "[<'Mail - Inbox'>]", "[<'{00000000-0000-0000-0000-000000000001} 1 n'>]"};
+        struct {
+            const char* what;
+            const std::string& address;
+            const char* error;
+        } rows[] = {
+            {"unsandboxed: kova refuses", desktop.bus_address, "AccessDenied"},
+            {"sandboxed: the proxy hides kova", sandbox.address, "NameHasNoOwner"},
+        };
+        for (const auto& row : rows) {
+            ProgramRun call = bus_call_on(row.address, list);
+            EXPECT_NE(call.exit_code, 0) << row.what;
+            EXPECT_NE(call.err.find(row.error), std::string::npos) << row.what << ": " << call.err;
+        }
+        session_program_stop(&run);
+    }
+    sandboxed_bus_stop(&sandbox);
 }
 
 // libkova2.so in regina as the session's user: the interpreter is no

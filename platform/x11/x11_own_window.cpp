@@ -36,7 +36,7 @@ struct VouchedPids {
     uint32_t resource_mask;  // the client bits of an id are the rest
 };
 
-// One spec for each window's client (the client bits of the window's id),
+// One query for each window's client (the client bits of the window's id),
 // sent with the batch; nothing when the server has no X-Resource, as
 // x11_own_window asked it ahead.
 void vouched_pids_ask(X11Session* session, VouchedPids* vouched)
@@ -47,17 +47,17 @@ void vouched_pids_ask(X11Session* session, VouchedPids* vouched)
     uint32_t count = session->window_count;
     if (!extension || !extension->present || count == 0)
         return;
-    auto* specs = static_cast<xcb_res_client_id_spec_t*>(
+    auto* queries = static_cast<xcb_res_client_id_spec_t*>(
         calloc(count, sizeof(xcb_res_client_id_spec_t)));
-    if (!specs)
+    if (!queries)
         return;
     vouched->resource_mask = xcb_get_setup(session->connection)->resource_id_mask;
     for (uint32_t i = 0; i < count; i++)
-        specs[i] = {session->windows[i].window & ~vouched->resource_mask,
+        queries[i] = {session->windows[i].window & ~vouched->resource_mask,
                     XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    vouched->cookie = xcb_res_query_client_ids(session->connection, count, specs);
+    vouched->cookie = xcb_res_query_client_ids(session->connection, count, queries);
     vouched->asked = true;
-    free(specs);
+    free(queries);
 }
 
 void vouched_pids_discard(X11Session* session, VouchedPids* vouched)

@@ -24,6 +24,7 @@
 
 #include "tests/support/gnome_test_desktop.h"
 #include "tests/support/kova_list_output.h"
+#include "tests/support/sandboxed_bus.h"
 #include "tests/support/now_ms.h"
 
 namespace {
@@ -466,6 +467,27 @@ TEST_F(GnomeKova, StoppedShellIsAnErrorWithin3s)
     }
     Seen seen;
     EXPECT_TRUE(look_until(&seen, [](const Seen& s) { return s.focused == TITLES[EDITOR]; }));
+}
+
+// Who may call kova's extension: any unsandboxed program of the session's
+// user; a sandboxed one, behind xdg-dbus-proxy with a sandbox's default
+// filter, does not reach GNOME Shell at all.
+TEST_F(GnomeKova, SandboxedProgramsDoNotReachTheExtension)
+{
+    SandboxedBus sandbox;
+    ASSERT_TRUE(sandboxed_bus_start(&sandbox, desktop.bus_address,
+                                    desktop.runtime_dir + "/sandbox-bus",
+                                    gnome_session_variables(desktop)));
+    const std::vector<std::string> list = {"--dest", "org.gnome.Shell", "--object-path",
+                                           "/invalid/kova/Windows", "--method",
+                                           "invalid.kova.Windows.List"};
+    ProgramRun unsandboxed = bus_call_on(desktop.bus_address, list);
+    EXPECT_EQ(unsandboxed.exit_code, 0) << unsandboxed.err;
+    EXPECT_NE(unsandboxed.out.find(TITLES[EDITOR]), std::string::npos) << unsandboxed.out;
+    ProgramRun sandboxed = bus_call_on(sandbox.address, list);
+    EXPECT_NE(sandboxed.exit_code, 0) << sandboxed.out;
+    EXPECT_NE(sandboxed.err.find("ServiceUnknown"), std::string::npos) << sandboxed.err;
+    sandboxed_bus_stop(&sandbox);
 }
 
 // The ES-module variant for GNOME Shell 45 and later, loaded by gjs as a

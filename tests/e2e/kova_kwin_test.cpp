@@ -23,6 +23,7 @@
 #include "tests/support/kova_list_output.h"
 #include "tests/support/kwin_test_desktop.h"
 #include "tests/support/now_ms.h"
+#include "tests/support/sandboxed_bus.h"
 
 namespace {
 
@@ -455,22 +456,39 @@ TEST_F(KwinKova, StoppedKwinIsAnErrorWithin3s)
         {"kova-list ungranted", {kova_list_undeclared}, true},
         {"kova-list, script alone", {"env", NO_COMPOSITOR, kova_list_undeclared}, true},
     };
+    ASSERT_TRUE(kwin_bus_heard(&desktop, WAIT_MS));
     ASSERT_EQ(kill(desktop.kwin.pid, SIGSTOP), 0);
     {
         Resume resume{desktop.kwin.pid};
         for (const auto& run_of : runs) {
             for (const char* check : {"", "/r"}) {
+                std::string what = std::string(run_of.what) + " " + check;
+                desktop.heard.clear();
                 std::vector<std::string> argv = run_of.argv;
                 argv.push_back("mail*");
                 if (*check)
                     argv.push_back(check);
                 ProgramRun run = run_as_session_user(argv, 10000);
-                EXPECT_EQ(run.exit_code, 2) << run_of.what << " " << check;
-                EXPECT_LT(run.elapsed_ms, 3000) << run_of.what << " " << check;
-                EXPECT_EQ(kwin_script_files(desktop), std::vector<std::string>{}) << run_of.what;
+                EXPECT_EQ(run.exit_code, 2) << what;
+                EXPECT_LT(run.elapsed_ms, 3000) << what;
+                EXPECT_EQ(kwin_script_files(desktop), std::vector<std::string>{}) << what;
                 if (run_of.says_why) {
                     EXPECT_NE(run.err.find("the desktop stopped answering"), std::string::npos)
-                        << run_of.what << ": " << run.err;
+                        << what << ": " << run.err;
+                }
+                // A script kova asked KWin to load, it asked KWin to unload
+                // again as it gave up, by the script's name.
+                ASSERT_TRUE(kwin_bus_heard(&desktop, WAIT_MS)) << what;
+                std::vector<std::string> loaded, unloaded;
+                for (const KwinBusCall& call : desktop.heard) {
+                    if (call.member == "loadScript" && call.strings.size() == 2)
+                        loaded.push_back(call.sender + " " + call.strings[1]);
+                    if (call.member == "unloadScript" && call.strings.size() == 1)
+                        unloaded.push_back(call.sender + " " + call.strings[0]);
+                }
+                EXPECT_EQ(unloaded, loaded) << what;
+                if (run_of.argv.size() > 1) {  // the script route alone
+                    EXPECT_EQ(loaded.size(), 1u) << what;
                 }
             }
         }
@@ -543,6 +561,9 @@ TEST_F(KwinKova, InterruptedScriptRouteLeavesNothing)
     }
 }
 
+// A secret in the form of the script's, which no request draws.
+const std::string GUESSED_SECRET = "0123456789abcdef0123456789abcdef";
+
 // kova answers only KWin's connection: a list and an activation sent by
 // another client of the bus, while kova waits for KWin's (stopped), are
 // refused, and kova still gives up with an error rather than say FOCUS.
@@ -567,9 +588,10 @@ TEST_F(KwinKova, CallsNotFromKwinAreRefused)
             const char* what;
             std::vector<std::string> call;  // method and arguments, as gdbus reads them
         } impostors[] = {
-            {"a list", {"org.kova.KWinScript.List", "[<'Mail - Inbox'>]",
-                        "[<'" + id + " 1 n'>]"}},
-            {"an activation", {"org.kova.KWinScript.Activated", "'" + id + "'"}},
+            {"a list", {"org.kova.KWinScript.List", "'" + GUESSED_SECRET + "'",
+                        "[<'Mail - Inbox'>]", "[<'" + id + " 1 n'>]"}},
+            {"an activation",
+             {"org.kova.KWinScript.Activated", "'" + GUESSED_SECRET + "'", "'" + id + "'"}},
         };
         for (const auto& impostor : impostors) {
             std::vector<std::string> argv = {"gdbus", "call", "--session", "--dest", caller,
@@ -588,6 +610,108 @@ TEST_F(KwinKova, CallsNotFromKwinAreRefused)
         EXPECT_LT(now_ms() - begun, 3000);
         session_program_stop(&run);
     }
+}
+
+// Any client of the bus can have KWin run a script of its own, whose
+// calls to kova come from KWin's connection as those of kova's script do.
+// kova-test-forger does so for every connection that joins the bus, at
+// once: its script offers kova a made-up window and claims its
+// activation, in the calls' form with a secret and without. kova takes
+// none of it: no FOCUS for the made-up window, and a check finds the real
+// one, each time. The forger's calls reach kova's connections meanwhile.
+TEST_F(KwinKova, ScriptsOfOtherClientsCannotSteerKova)
+{
+    ASSERT_TRUE(kwin_bus_heard(&desktop, WAIT_MS));
+    desktop.heard.clear();
+    SessionProgram forger;
+    ASSERT_TRUE(session_program_start(
+        &forger,
+        {kwin_desktop_program(desktop, KOVA_TEST_FORGER_PATH, "kova-test-forger", false),
+         desktop.runtime_dir},
+        kwin_session_variables(desktop)));
+    ASSERT_TRUE(session_program_await(&forger, "ready", WAIT_MS));
+    struct {
+        const char* what;
+        std::vector<std::string> words;
+        int exit_code;
+        int runs;
+    } rows[] = {
+        {"the made-up window", {"forged*"}, 2, 30},
+        {"a check for a real window", {"mail*", "/r"}, 1, 20},
+    };
+    int runs = 0;
+    for (const auto& row : rows) {
+        std::vector<std::string> argv = {kova_undeclared};
+        argv.insert(argv.end(), row.words.begin(), row.words.end());
+        int wrong = 0;
+        for (int i = 0; i < row.runs; i++)
+            wrong += run_as_session_user(argv, 2 * WAIT_MS).exit_code != row.exit_code;
+        EXPECT_EQ(wrong, 0) << row.what << ": " << wrong << " of " << row.runs
+                            << " runs did not answer " << row.exit_code;
+        runs += row.runs;
+    }
+    session_program_stop(&forger);
+    ASSERT_TRUE(kwin_bus_heard(&desktop, WAIT_MS));
+    size_t lists = 0;
+    for (const KwinBusCall& call : desktop.heard)
+        lists += call.member == "List";
+    EXPECT_GT(lists, size_t(runs)) << "no forged List was heard";
+    Seen seen;
+    ASSERT_TRUE(look(&seen));
+    EXPECT_EQ(seen.active, TITLES[EDITOR]);
+}
+
+// Who may steer kova's script route: an unsandboxed program of the
+// session's user reaches KWin's scripting (and so may have KWin run a
+// script that calls kova) and kova's connection (which refuses it, as
+// above); a sandboxed one, behind xdg-dbus-proxy with a sandbox's default
+// filter, reaches neither: the proxy answers for them.
+TEST_F(KwinKova, SandboxedProgramsReachNeitherKwinsScriptingNorKova)
+{
+    SandboxedBus sandbox;
+    ASSERT_TRUE(sandboxed_bus_start(&sandbox, desktop.bus_address,
+                                    desktop.runtime_dir + "/sandbox-bus",
+                                    kwin_session_variables(desktop)));
+    const std::vector<std::string> scripting = {
+        "--dest", "org.kde.KWin", "--object-path", "/Scripting",
+        "--method", "org.kde.kwin.Scripting.isScriptLoaded", "kova-none"};
+    EXPECT_EQ(bus_call_on(desktop.bus_address, scripting).out, "(false,)\n")
+        << "KWin's scripting, unsandboxed";
+    ProgramRun sandboxed = bus_call_on(sandbox.address, scripting);
+    EXPECT_NE(sandboxed.exit_code, 0) << "KWin's scripting, sandboxed";
+    EXPECT_NE(sandboxed.err.find("ServiceUnknown"), std::string::npos) << sandboxed.err;
+
+    // kova's connection, while kova waits for KWin's (stopped) List.
+    ASSERT_TRUE(kwin_bus_heard(&desktop, WAIT_MS));
+    desktop.heard.clear();
+    ASSERT_EQ(kill(desktop.kwin.pid, SIGSTOP), 0);
+    {
+        Resume resume{desktop.kwin.pid};
+        SessionProgram run;
+        ASSERT_TRUE(session_program_start(&run, {"env", NO_COMPOSITOR, kova_undeclared, "mail*"},
+                                          kwin_session_variables(desktop)));
+        KwinBusCall load;
+        EXPECT_TRUE(kwin_bus_call_await(&desktop, "loadScript", &load, WAIT_MS));
+        const std::vector<std::string> list = {
+            "--dest", load.sender, "--object-path", "/org/kova/KWinScript",
+            "--method", "org.kova.KWinScript.List", "'" + GUESSED_SECRET + "'",
+            "[<'Mail - Inbox'>]", "[<'{00000000-0000-0000-0000-000000000001} 1 n'>]"};
+        struct {
+            const char* what;
+            const std::string& address;
+            const char* error;
+        } rows[] = {
+            {"unsandboxed: kova refuses", desktop.bus_address, "AccessDenied"},
+            {"sandboxed: the proxy hides kova", sandbox.address, "NameHasNoOwner"},
+        };
+        for (const auto& row : rows) {
+            ProgramRun call = bus_call_on(row.address, list);
+            EXPECT_NE(call.exit_code, 0) << row.what;
+            EXPECT_NE(call.err.find(row.error), std::string::npos) << row.what << ": " << call.err;
+        }
+        session_program_stop(&run);
+    }
+    sandboxed_bus_stop(&sandbox);
 }
 
 // libkova2.so in regina as the session's user: the interpreter is no

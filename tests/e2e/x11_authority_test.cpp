@@ -4,6 +4,7 @@
 // entry of the authority file and that a wrong one keeps it out.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -131,6 +132,24 @@ TEST_F(X11Authority, KovaListTellsARefusal)
             EXPECT_NE(run.err.find("(" + path + ")"), std::string::npos) << run.err;
         }
     }
+}
+
+// An authority file far past any real one's size: kova reads no more
+// than its bound of it and gives up within the request's 3 s, though the
+// right cookie comes after 4 GiB of holes (a sparse file, read as zeros:
+// entries of another family).
+TEST_F(X11Authority, AHugeFileIsAnErrorWithin3s)
+{
+    std::string path = directory + "/client";
+    std::string cookie = entry(X_FAMILY_WILD, "", "", COOKIE);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(pwrite(fd, cookie.data(), cookie.size(), off_t(4) << 30), ssize_t(cookie.size()));
+    close(fd);
+    ProgramRun run =
+        run_program_for({"env", "XAUTHORITY=" + path, KOVA_PATH, "probe", "/r"}, 10000);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_LT(run.elapsed_ms, 3000);
 }
 
 // The same server listening on TCP as well. A display forwarded by ssh -X

@@ -69,10 +69,19 @@ function kovaFocusHolds(focus, window) {
 // No overview on the screen or going, and nothing holds the stage's grab.
 // Only then is a focus given one that stays: mutter queues the focus for a
 // window mapped under a grab (the overview's, say) and gives it that
-// window as the grab ends, after whatever was activated meanwhile; the
-// overview's hidden comes before it lets its grab go.
+// window as the grab ends; the overview's hidden comes before it lets its
+// grab go.
 function kovaSettled() {
     return !Main.overview.visible && !global.stage.is_grabbed;
+}
+
+// mutter's laters: global.compositor's from GNOME Shell 44 on, the ones
+// of Meta itself in 43.
+function kovaLaters() {
+    return global.compositor?.get_laters() ?? {
+        add: (when, callback) => Meta.later_add(when, callback),
+        remove: id => Meta.later_remove(id),
+    };
 }
 
 // [sequence, window] of every window, oldest first: each sequence asked
@@ -121,24 +130,35 @@ class KovaWindows {
     // settled (the overview's hidden, the stage's notify::is-grabbed): a
     // focus given before would be taken again as the grab ends.
     // Main.activateWindow hides the overview only after activating.
+    //
+    // Settled, the focus is decided at mutter's next stage update, in a
+    // before-redraw later: a window that a client has mapped is shown for
+    // the first time only there (mutter's calc-showing later, which runs
+    // before that one), and takes the focus then if it takes it on map; so
+    // one mapped just before this call, or under the overview, whose
+    // showing mutter had not yet done, would take the focus from a window
+    // activated before.
     ActivateAsync([id], invocation) {
         const window = global.display.list_all_windows()
             .find(w => w.get_stable_sequence() === id);
-        const display = global.display;
-        if (!window || (kovaSettled() && kovaFocusHolds(display.focus_window, window))) {
-            invocation.return_value(new GLib.Variant('(b)', [Boolean(window)]));
+        if (!window) {
+            invocation.return_value(new GLib.Variant('(b)', [false]));
             return;
         }
+        const display = global.display;
+        const laters = kovaLaters();
         let focusHandler = 0, goneHandler = 0, hiddenHandler = 0, grabHandler = 0;
-        let timeout = 0, answered = false;
+        let timeout = 0, later = 0, answered = false;
         const stopWaiting = () => {
             if (hiddenHandler)
                 Main.overview.disconnect(hiddenHandler);
             if (grabHandler)
                 global.stage.disconnect(grabHandler);
+            if (later)
+                laters.remove(later);
             if (timeout)
                 GLib.source_remove(timeout);
-            hiddenHandler = grabHandler = timeout = 0;
+            hiddenHandler = grabHandler = later = timeout = 0;
         };
         const finish = focused => {
             if (answered)
@@ -158,29 +178,39 @@ class KovaWindows {
                 return GLib.SOURCE_REMOVE;
             });
         };
+        // The later: unless the shell was grabbed again meanwhile, when the
+        // next settled schedules another.
         const activate = () => {
-            if (answered || focusHandler || !kovaSettled())
-                return;
+            later = 0;
+            if (answered || !kovaSettled())
+                return GLib.SOURCE_REMOVE;
             stopWaiting();
+            if (kovaFocusHolds(display.focus_window, window)) {
+                finish(true);
+                return GLib.SOURCE_REMOVE;
+            }
             bound(KOVA_ACTIVATE_WAIT_MS);
             focusHandler = display.connect('notify::focus-window', () => {
                 if (kovaFocusHolds(display.focus_window, window))
                     finish(true);
             });
             Main.activateWindow(window);
-            // Settled with the focus there already: no change to wait for.
             if (kovaFocusHolds(display.focus_window, window))
                 finish(true);
+            return GLib.SOURCE_REMOVE;
+        };
+        const settled = () => {
+            if (!answered && !later && kovaSettled())
+                later = laters.add(Meta.LaterType.BEFORE_REDRAW, activate);
         };
         this._pending.add(finish);
         goneHandler = window.connect('unmanaged', () => finish(false));
-        if (kovaSettled()) {
-            activate();
-            return;
-        }
-        hiddenHandler = Main.overview.connect('hidden', activate);
-        grabHandler = global.stage.connect('notify::is-grabbed', activate);
+        hiddenHandler = Main.overview.connect('hidden', settled);
+        grabHandler = global.stage.connect('notify::is-grabbed', settled);
         bound(KOVA_SETTLE_WAIT_MS);
-        Main.overview.hide();
+        if (kovaSettled())
+            settled();
+        else
+            Main.overview.hide();
     }
 }

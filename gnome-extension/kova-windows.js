@@ -69,8 +69,9 @@ function kovaFocusHolds(focus, window) {
 // No overview on the screen or going, and nothing holds the stage's grab.
 // Only then is a focus given one that stays: mutter queues the focus for a
 // window mapped under a grab (the overview's, say) and gives it that
-// window as the grab ends; the overview's hidden comes before it lets its
-// grab go.
+// window as the grab ends (in its notify::is-grabbed handler, connected
+// before any of the shell's); the overview's hidden comes before it lets
+// its grab go.
 function kovaSettled() {
     return !Main.overview.visible && !global.stage.is_grabbed;
 }
@@ -131,24 +132,26 @@ class KovaWindows {
     // focus given before would be taken again as the grab ends.
     // Main.activateWindow hides the overview only after activating.
     //
-    // Settled, the focus is decided at mutter's next stage update, in a
-    // before-redraw later: a window that a client has mapped is shown for
-    // the first time only there (mutter's calc-showing later, which runs
-    // before that one), and takes the focus then if it takes it on map; so
-    // one mapped just before this call, or under the overview, whose
-    // showing mutter had not yet done, would take the focus from a window
-    // activated before.
+    // Once settled so, it activates at mutter's next stage update, in a
+    // before-redraw later. mutter shows a window for the first time only
+    // at a stage update, in its calc-showing later (which runs before that
+    // one), and focuses it there if it takes the focus on map, over any
+    // window activated before; a window that a client mapped under the
+    // overview may still be waiting for that as the grab ends. Settled at
+    // the call, the window is activated at once: a window mapped within a
+    // frame before could still take the focus so, but waiting for the
+    // update would cost every activation a frame.
     ActivateAsync([id], invocation) {
         const window = global.display.list_all_windows()
             .find(w => w.get_stable_sequence() === id);
-        if (!window) {
-            invocation.return_value(new GLib.Variant('(b)', [false]));
+        const display = global.display;
+        if (!window || (kovaSettled() && kovaFocusHolds(display.focus_window, window))) {
+            invocation.return_value(new GLib.Variant('(b)', [Boolean(window)]));
             return;
         }
-        const display = global.display;
-        const laters = kovaLaters();
         let focusHandler = 0, goneHandler = 0, hiddenHandler = 0, grabHandler = 0;
         let timeout = 0, later = 0, answered = false;
+        const laters = kovaLaters();
         const stopWaiting = () => {
             if (hiddenHandler)
                 Main.overview.disconnect(hiddenHandler);
@@ -178,39 +181,37 @@ class KovaWindows {
                 return GLib.SOURCE_REMOVE;
             });
         };
-        // The later: unless the shell was grabbed again meanwhile, when the
-        // next settled schedules another.
+        // At once, or as the later: unless the stage was grabbed again
+        // meanwhile, whose end brings another.
         const activate = () => {
             later = 0;
-            if (answered || !kovaSettled())
+            if (answered || focusHandler || !kovaSettled())
                 return GLib.SOURCE_REMOVE;
             stopWaiting();
-            if (kovaFocusHolds(display.focus_window, window)) {
-                finish(true);
-                return GLib.SOURCE_REMOVE;
-            }
             bound(KOVA_ACTIVATE_WAIT_MS);
             focusHandler = display.connect('notify::focus-window', () => {
                 if (kovaFocusHolds(display.focus_window, window))
                     finish(true);
             });
             Main.activateWindow(window);
+            // Settled with the focus there already: no change to wait for.
             if (kovaFocusHolds(display.focus_window, window))
                 finish(true);
             return GLib.SOURCE_REMOVE;
         };
-        const settled = () => {
+        const whenSettled = () => {
             if (!answered && !later && kovaSettled())
                 later = laters.add(Meta.LaterType.BEFORE_REDRAW, activate);
         };
         this._pending.add(finish);
         goneHandler = window.connect('unmanaged', () => finish(false));
-        hiddenHandler = Main.overview.connect('hidden', settled);
-        grabHandler = global.stage.connect('notify::is-grabbed', settled);
+        if (kovaSettled()) {
+            activate();
+            return;
+        }
+        hiddenHandler = Main.overview.connect('hidden', whenSettled);
+        grabHandler = global.stage.connect('notify::is-grabbed', whenSettled);
         bound(KOVA_SETTLE_WAIT_MS);
-        if (kovaSettled())
-            settled();
-        else
-            Main.overview.hide();
+        Main.overview.hide();
     }
 }

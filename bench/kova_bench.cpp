@@ -3,7 +3,8 @@
 // the time and the round trips of a whole kova run (check-only /r, and a
 // switch) beside two floors of the same kind of process: a client that only
 // connects (kova_floor_connect) and one that reads what kova reads of every
-// window, pipelined (kova_floor_list). Round trips are counted through a
+// window, pipelined (kova_floor_list); and kova-list with the same words as
+// kova /r, which should cost what kova /r does. Round trips are counted through a
 // proxy that holds every chunk a fixed time in each direction, which
 // pipelining cannot hide. The goals are printed beside the results.
 #include <cstdio>
@@ -30,6 +31,7 @@ constexpr double GOAL_CHECK_TRIPS = 5;
 constexpr double GOAL_SWITCH_TRIPS = 8;
 constexpr double GOAL_CHECK_OVER_LIST_1000 = 1.1;
 constexpr double GOAL_CHECK_OVER_CONNECT_10 = 1.3;
+constexpr double GOAL_LISTER_OVER_CHECK = 1.1;
 
 void bench_matcher()
 {
@@ -51,13 +53,14 @@ void bench_matcher()
     }
 }
 
-enum Program { CONNECT, LIST, CHECK, SWITCH, PROGRAM_COUNT };
+enum Program { CONNECT, LIST, CHECK, LISTER, SWITCH, PROGRAM_COUNT };
 const char* const PROGRAM_NAMES[PROGRAM_COUNT] = {
-    "floor (a) connect", "floor (b) listing", "kova /r", "kova activation"};
+    "floor (a) connect", "floor (b) listing", "kova /r", "kova-list", "kova activation"};
 
 const char* const CONNECT_ARGV[] = {KOVA_FLOOR_CONNECT_PATH, nullptr};
 const char* const LIST_ARGV[] = {KOVA_FLOOR_LIST_PATH, nullptr};
 const char* const CHECK_ARGV[] = {KOVA_PATH, "*never*", "/r", nullptr};
+const char* const LISTER_ARGV[] = {KOVA_LIST_PATH, "*never*", "/r", nullptr};
 const char* const SWITCH_ARGV[2][3] = {{KOVA_PATH, "bench a", nullptr},
                                        {KOVA_PATH, "bench b", nullptr}};
 
@@ -84,6 +87,7 @@ void run_once(Bench* bench, Program program, const Environment& env,
     int expected = program == CHECK ? 2 : 0;
     const char* const* argv = program == CONNECT ? CONNECT_ARGV
         : program == LIST                        ? LIST_ARGV
+        : program == LISTER                      ? LISTER_ARGV
                                                  : CHECK_ARGV;
     int target = 0;
     if (program == SWITCH) {
@@ -190,6 +194,9 @@ bool bench_windows(Bench* bench, int window_count, Result* result)
            result->median[CHECK] / result->median[LIST],
            result->median[CHECK] / result->median[CONNECT],
            result->median[SWITCH] / result->median[CONNECT]);
+    double lister = result->median[LISTER] / result->median[CHECK];
+    printf("  kova-list = %.2fx kova /r; goal: at most %.1fx: %s\n", lister,
+           GOAL_LISTER_OVER_CHECK, verdict(lister, GOAL_LISTER_OVER_CHECK));
     if (window_count == 10 || window_count == 1000) {
         printf("  goal: /r at most %.0f round trips: %s; activation at most %.0f: %s\n",
                GOAL_CHECK_TRIPS, verdict(result->trips[CHECK], GOAL_CHECK_TRIPS),

@@ -4,13 +4,14 @@
 // /r, and an activation) through each of kova's Wayland backends, beside a
 // floor of the same kind of process: sway's tree read whole
 // (kova_floor_sway_tree) for the sway IPC backend, and a foreign-toplevel
-// listing (kova_floor_wlr_list) for the wlroots one. Round trips are counted
-// through proxies that hold every chunk a fixed time in each direction.
-// With a compositor named, the foreign-toplevel route alone on that one,
-// with 10 and 100 toplevels, its activations checked by kova-test-wlr. On
-// either, the order rule's own cost: the compositor's executable read for
-// its wlroots, in this process, as kova reads it once a request. The goals
-// are printed beside the results.
+// listing (kova_floor_wlr_list) for the wlroots one; and kova-list with the
+// same words as kova /r, which should cost what kova /r does. Round trips
+// are counted through proxies that hold every chunk a fixed time in each
+// direction. With a compositor named, the foreign-toplevel route alone on
+// that one, with 10 and 100 toplevels, its activations checked by
+// kova-test-wlr. On either, the order rule's own cost: the compositor's
+// executable read for its wlroots, in this process, as kova reads it once a
+// request. The goals are printed beside the results.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -49,6 +50,7 @@ constexpr int SIZES = sizeof WINDOW_COUNTS / sizeof WINDOW_COUNTS[0];
 // Goals, printed beside the results.
 constexpr double GOAL_SWAY_CHECK_OVER_FLOOR_1000 = 1.5;
 constexpr double GOAL_WLR_CHECK_OVER_FLOOR = 1.3;
+constexpr double GOAL_LISTER_OVER_CHECK = 1.1;
 constexpr double GOAL_ORDER_READ_US = 100;
 constexpr double GOAL_ORDER_READ_SHARE = 0.02;  // of a kova /r at 10 toplevels
 constexpr int ORDER_READS = 2000;
@@ -59,14 +61,15 @@ constexpr double TRIPS_NOISE = 0.5;
 enum Backend { SWAY, WLR, BACKEND_COUNT };
 const char* const BACKEND_NAMES[BACKEND_COUNT] = {"sway IPC", "foreign toplevel"};
 
-enum Program { FLOOR, CHECK, SWITCH, PROGRAM_COUNT };
+enum Program { FLOOR, CHECK, LISTER, SWITCH, PROGRAM_COUNT };
 const char* const PROGRAM_NAMES[BACKEND_COUNT][PROGRAM_COUNT] = {
-    {"floor: sway tree", "kova /r", "kova activation"},
-    {"floor: toplevel list", "kova /r", "kova activation"}};
+    {"floor: sway tree", "kova /r", "kova-list", "kova activation"},
+    {"floor: toplevel list", "kova /r", "kova-list", "kova activation"}};
 
 const char* const FLOOR_ARGV[BACKEND_COUNT][2] = {
     {KOVA_FLOOR_SWAY_TREE_PATH, nullptr}, {KOVA_FLOOR_WLR_LIST_PATH, nullptr}};
 const char* const CHECK_ARGV[] = {KOVA_PATH, "*never*", "/r", nullptr};
+const char* const LISTER_ARGV[] = {KOVA_LIST_PATH, "*never*", "/r", nullptr};
 const char* const PAIR_TITLES[2] = {"bench a", "bench b"};
 const char* const SWITCH_ARGV[2][3] = {{KOVA_PATH, PAIR_TITLES[0], nullptr},
                                        {KOVA_PATH, PAIR_TITLES[1], nullptr}};
@@ -108,19 +111,24 @@ bool settles_on(Bench* bench, int64_t view)
     return there && bench->focused == view;
 }
 
+// The words of a program's run, an activation's for the pair's target.
+const char* const* program_argv(Backend backend, Program program, int target)
+{
+    return program == FLOOR ? FLOOR_ARGV[backend]
+        : program == LISTER ? LISTER_ARGV
+        : program == SWITCH ? SWITCH_ARGV[target]
+                            : CHECK_ARGV;
+}
+
 // One run of the program; an activation goes to whichever of the pair does
 // not have the focus, and counts as failed unless kova says FOCUS and sway,
 // asked from outside, agrees.
 void run_once(Bench* bench, Backend backend, Program program, bool proxied,
               Samples* samples)
 {
-    const char* const* argv = program == FLOOR ? FLOOR_ARGV[backend] : CHECK_ARGV;
     int expected = program == CHECK ? 2 : 0;
-    int target = 0;
-    if (program == SWITCH) {
-        target = bench->focused == bench->pair_ids[0] ? 1 : 0;
-        argv = SWITCH_ARGV[target];
-    }
+    int target = program == SWITCH && bench->focused == bench->pair_ids[0] ? 1 : 0;
+    const char* const* argv = program_argv(backend, program, target);
     const Environment& env =
         proxied ? bench->proxied[backend] : bench->direct[backend];
     int accepted = bench->proxies[backend].accepted.load();
@@ -264,6 +272,9 @@ bool bench_windows(Bench* bench, int window_count, Result* result)
         printf("  %s: kova /r = %.2fx its floor, activation = %.2fx its floor\n",
                BACKEND_NAMES[b], result->median[b][CHECK] / result->median[b][FLOOR],
                result->median[b][SWITCH] / result->median[b][FLOOR]);
+        double lister = result->median[b][LISTER] / result->median[b][CHECK];
+        printf("  %s: kova-list = %.2fx kova /r; goal: at most %.1fx: %s\n", BACKEND_NAMES[b],
+               lister, GOAL_LISTER_OVER_CHECK, verdict(lister <= GOAL_LISTER_OVER_CHECK));
         if (undelayed.through_proxy[b][CHECK] + delayed.through_proxy[b][CHECK] == 0)
             printf("  note: kova never connected through the %s proxy: another "
                    "backend served its %s rows\n", BACKEND_NAMES[b], BACKEND_NAMES[b]);
@@ -504,11 +515,9 @@ void compositor_sample(CompositorBench* bench, int runs, std::vector<double> ms[
 {
     for (int i = 0; i <= runs && !stop_signal; i++)  // the first run warms the caches
         for (int program = 0; program < PROGRAM_COUNT; program++) {
-            const char* const* argv = program == FLOOR ? FLOOR_ARGV[WLR] : CHECK_ARGV;
             int target = bench->activated == PAIR_TITLES[0] ? 1 : 0;
-            if (program == SWITCH)
-                argv = SWITCH_ARGV[target];
-            Timed timed = run_timed(argv, bench->env, RUN_TIMEOUT_MS);
+            Timed timed = run_timed(program_argv(WLR, Program(program), target), bench->env,
+                                    RUN_TIMEOUT_MS);
             bool good = timed.exit_code == (program == CHECK ? 2 : 0);
             if (program == SWITCH) {
                 listed(bench);
@@ -553,6 +562,9 @@ bool compositor_bench(CompositorBench* bench)
                median[SWITCH] / median[FLOOR]);
         printf("  goal: foreign-toplevel /r at most %.1fx its floor: %s\n",
                GOAL_WLR_CHECK_OVER_FLOOR, verdict(ratio <= GOAL_WLR_CHECK_OVER_FLOOR));
+        double lister = median[LISTER] / median[CHECK];
+        printf("  kova-list = %.2fx kova /r; goal: at most %.1fx: %s\n", lister,
+               GOAL_LISTER_OVER_CHECK, verdict(lister <= GOAL_LISTER_OVER_CHECK));
         if (window_count == 10)
             check_at_10 = median[CHECK];
     }

@@ -69,10 +69,20 @@ function kovaFocusHolds(focus, window) {
 // No overview on the screen or going, and nothing holds the stage's grab.
 // Only then is a focus given one that stays: mutter queues the focus for a
 // window mapped under a grab (the overview's, say) and gives it that
-// window as the grab ends, after whatever was activated meanwhile; the
-// overview's hidden comes before it lets its grab go.
+// window as the grab ends (in its notify::is-grabbed handler, connected
+// before any of the shell's); the overview's hidden comes before it lets
+// its grab go.
 function kovaSettled() {
     return !Main.overview.visible && !global.stage.is_grabbed;
+}
+
+// mutter's laters: global.compositor's from GNOME Shell 44 on, the ones
+// of Meta itself in 43.
+function kovaLaters() {
+    return global.compositor?.get_laters() ?? {
+        add: (when, callback) => Meta.later_add(when, callback),
+        remove: id => Meta.later_remove(id),
+    };
 }
 
 // [sequence, window] of every window, oldest first: each sequence asked
@@ -121,6 +131,16 @@ class KovaWindows {
     // settled (the overview's hidden, the stage's notify::is-grabbed): a
     // focus given before would be taken again as the grab ends.
     // Main.activateWindow hides the overview only after activating.
+    //
+    // Once settled so, it activates at mutter's next stage update, in a
+    // before-redraw later. mutter shows a window for the first time only
+    // at a stage update, in its calc-showing later (which runs before that
+    // one), and focuses it there if it takes the focus on map, over any
+    // window activated before; a window that a client mapped under the
+    // overview may still be waiting for that as the grab ends. Settled at
+    // the call, the window is activated at once: a window mapped within a
+    // frame before could still take the focus so, but waiting for the
+    // update would cost every activation a frame.
     ActivateAsync([id], invocation) {
         const window = global.display.list_all_windows()
             .find(w => w.get_stable_sequence() === id);
@@ -130,15 +150,18 @@ class KovaWindows {
             return;
         }
         let focusHandler = 0, goneHandler = 0, hiddenHandler = 0, grabHandler = 0;
-        let timeout = 0, answered = false;
+        let timeout = 0, later = 0, answered = false;
+        const laters = kovaLaters();
         const stopWaiting = () => {
             if (hiddenHandler)
                 Main.overview.disconnect(hiddenHandler);
             if (grabHandler)
                 global.stage.disconnect(grabHandler);
+            if (later)
+                laters.remove(later);
             if (timeout)
                 GLib.source_remove(timeout);
-            hiddenHandler = grabHandler = timeout = 0;
+            hiddenHandler = grabHandler = later = timeout = 0;
         };
         const finish = focused => {
             if (answered)
@@ -158,9 +181,12 @@ class KovaWindows {
                 return GLib.SOURCE_REMOVE;
             });
         };
+        // At once, or as the later: unless the stage was grabbed again
+        // meanwhile, whose end brings another.
         const activate = () => {
+            later = 0;
             if (answered || focusHandler || !kovaSettled())
-                return;
+                return GLib.SOURCE_REMOVE;
             stopWaiting();
             bound(KOVA_ACTIVATE_WAIT_MS);
             focusHandler = display.connect('notify::focus-window', () => {
@@ -171,6 +197,11 @@ class KovaWindows {
             // Settled with the focus there already: no change to wait for.
             if (kovaFocusHolds(display.focus_window, window))
                 finish(true);
+            return GLib.SOURCE_REMOVE;
+        };
+        const whenSettled = () => {
+            if (!answered && !later && kovaSettled())
+                later = laters.add(Meta.LaterType.BEFORE_REDRAW, activate);
         };
         this._pending.add(finish);
         goneHandler = window.connect('unmanaged', () => finish(false));
@@ -178,8 +209,8 @@ class KovaWindows {
             activate();
             return;
         }
-        hiddenHandler = Main.overview.connect('hidden', activate);
-        grabHandler = global.stage.connect('notify::is-grabbed', activate);
+        hiddenHandler = Main.overview.connect('hidden', whenSettled);
+        grabHandler = global.stage.connect('notify::is-grabbed', whenSettled);
         bound(KOVA_SETTLE_WAIT_MS);
         Main.overview.hide();
     }

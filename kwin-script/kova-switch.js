@@ -4,6 +4,8 @@
 //   KOVA_BUS        kova's unique bus name, the one caller to answer
 //   KOVA_PATH       the object kova exports there, KOVA_INTERFACE its interface
 //   KOVA_SCRIPT     the name this script was loaded under
+//   KOVA_SECRET     the request's secret, which every call to kova brings:
+//                   kova answers no other script that KWin runs
 //   KOVA_LINGER_MS  how long the script may stay loaded, whatever happens
 // The script sends kova the Window List (List), gets back in the reply the
 // internalId of the window to activate ("" for none), activates it, and
@@ -80,7 +82,7 @@
             if (told)
                 return;
             told = true;
-            callDBus(KOVA_BUS, KOVA_PATH, KOVA_INTERFACE, "Activated", id);
+            callDBus(KOVA_BUS, KOVA_PATH, KOVA_INTERFACE, "Activated", KOVA_SECRET, id);
             unload();
         }
         // An X11 window becomes active once its X server says it has the
@@ -96,5 +98,6 @@
             tell();
     }
 
-    callDBus(KOVA_BUS, KOVA_PATH, KOVA_INTERFACE, "List", titles, details, switch_to);
+    callDBus(KOVA_BUS, KOVA_PATH, KOVA_INTERFACE, "List", KOVA_SECRET, titles, details,
+             switch_to);
 })();

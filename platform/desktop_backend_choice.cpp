@@ -123,15 +123,21 @@ const DesktopBackend* module_backend(uint32_t i)
 }  // namespace
 
 uint32_t desktop_backends_for_session(const DesktopBackend** backends,
-                                      uint32_t room)
+                                      uint32_t room, DesktopReport* report)
 {
     uint32_t count = 0;
+    bool named = false;
     for (uint32_t i = 0; i < MODULE_COUNT && count < room; i++) {
         if (!MODULES[i].may_serve())
             continue;
+        named = true;
         const DesktopBackend* backend = module_backend(i);
         if (backend)
             backends[count++] = backend;
+        else if (report_step(report, STEP_NO_MODULE))
+            report_text(report->detail, MODULES[i].file);
     }
+    if (!named)
+        report_step(report, STEP_NO_VARIABLES);
     return count;
 }

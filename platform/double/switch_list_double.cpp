@@ -62,10 +62,13 @@ const DoubleRecord& double_record()
 
 namespace {
 
-void* double_open(int64_t)
+void* double_open(int64_t, DesktopReport* report)
 {
     record.sessions_opened++;
-    return script.unreachable ? nullptr : &script;
+    if (script.unreachable)
+        return nullptr;
+    report->route = script.route;
+    return &script;
 }
 
 void double_close(void*)
@@ -76,7 +79,7 @@ void double_close(void*)
 uint32_t double_count(void*)
 {
     note(CALL_SIZE, 0);
-    return script.entry_count;
+    return script.list_fails ? DESKTOP_LIST_FAILED : script.entry_count;
 }
 
 uint32_t double_copy(void*, SWENTRY* entries, uint32_t room)
@@ -129,7 +132,7 @@ const DesktopBackend DOUBLE_BACKEND = {
 }  // namespace
 
 uint32_t desktop_backends_for_session(const DesktopBackend** backends,
-                                      uint32_t room)
+                                      uint32_t room, DesktopReport*)
 {
     if (room == 0)
         return 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/desktop_report.h"
 #include "platform/switch_list.h"
 
 constexpr uint32_t DOUBLE_MAX_ENTRIES = 16;
@@ -24,6 +25,8 @@ struct DoubleScript {
     PID own_pid;
     HSWITCH own_handle;
     bool unreachable;  // the desktop cannot be opened
+    bool list_fails;   // the list cannot be read: the count says so
+    DesktopRoute route;  // the route the desktop's open notes
 };
 
 enum DoubleCallKind { CALL_SIZE, CALL_COPY, CALL_QUERY_HANDLE, CALL_SWITCH,

@@ -21,7 +21,7 @@ void entry_list_release(EntryList* list)
 
 uint32_t entry_list_count(const EntryList* list)
 {
-    return list ? list->count : 0;
+    return list ? list->count : DESKTOP_LIST_FAILED;
 }
 
 uint32_t entry_list_copy(const EntryList* list, SWENTRY* entries, uint32_t room)

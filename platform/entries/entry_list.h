@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/desktop_backend.h"
 #include "platform/switch_list.h"
 
 struct EntryList {
@@ -24,7 +25,8 @@ bool entry_list_make(EntryList* list, uint32_t room);
 void entry_list_release(EntryList* list);
 
 // Each call below takes the list its backend read, or nullptr when the
-// desktop could not be read, and then answers 0.
+// desktop could not be read, and then answers 0 (the count:
+// DESKTOP_LIST_FAILED).
 
 // The number of entries.
 uint32_t entry_list_count(const EntryList* list);

@@ -28,11 +28,12 @@ uint32_t gnome_switch(void* state, HSWITCH hswitch)
 
 }  // namespace
 
-void* gnome_backend_open(sd_bus* bus, const char* shell, int64_t deadline_ms)
+void* gnome_backend_open(sd_bus* bus, const char* shell, int64_t deadline_ms,
+                         DesktopReport* report)
 {
     auto* session = static_cast<GnomeSession*>(malloc(sizeof(GnomeSession)));
     if (session)
-        gnome_session_open(session, bus, shell, deadline_ms);
+        gnome_session_open(session, bus, shell, deadline_ms, report);
     return session;
 }
 

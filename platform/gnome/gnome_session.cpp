@@ -7,7 +7,9 @@
 
 #include <systemd/sd-bus.h>
 
+#include "platform/gnome/gnome_extension_state.h"
 #include "platform/gnome/gnome_list_json.h"
+#include "platform/posix/monotonic_clock.h"
 
 namespace {
 
@@ -45,11 +47,12 @@ bool windows_read(GnomeSession* session, sd_bus_message* reply)
 }  // namespace
 
 void gnome_session_open(GnomeSession* session, sd_bus* bus, const char* shell,
-                        int64_t deadline_ms)
+                        int64_t deadline_ms, DesktopReport* report)
 {
     *session = {};
     session->bus = bus;
     session->deadline_ms = deadline_ms;
+    session->report = report;
     memcpy(session->shell, shell, strnlen(shell, BUS_NAME_ROOM - 1));
 }
 
@@ -69,6 +72,11 @@ const EntryList* gnome_entries(GnomeSession* session)
     bool read = call(session, session->shell, OBJECT_PATH, INTERFACE, "List", &reply) &&
         windows_read(session, reply);
     sd_bus_message_unref(reply);
+    // A shell that did not answer in time would not answer this either.
+    DesktopReport* report = session->report;
+    if (!read && report->diagnose && report->step == STEP_NONE &&
+        monotonic_ms() < session->deadline_ms)
+        gnome_extension_state_read(session->bus, session->shell, session->deadline_ms, report);
     if (!read)
         return nullptr;
     uint32_t count = session->window_count;

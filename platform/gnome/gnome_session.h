@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/dbus/session_bus.h"
+#include "platform/desktop_report.h"
 #include "platform/entries/entry_list.h"
 #include "platform/gnome/gnome_window_list.h"
 
@@ -13,6 +14,7 @@ struct GnomeSession {
     sd_bus* bus;                 // the request's, not the session's own
     char shell[BUS_NAME_ROOM];   // org.gnome.Shell's owner when opened
     int64_t deadline_ms;
+    DesktopReport* report;       // the request's, for a diagnosis
 
     // The extension's List, read once: listed[handle - 1] indexes windows.
     GnomeWindow* windows;
@@ -22,16 +24,17 @@ struct GnomeSession {
 };
 
 // The shell on the request's session bus, where shell owns
-// org.gnome.Shell, every wait ending by deadline_ms. The bus outlives the
-// session and is closed after it.
+// org.gnome.Shell, every wait ending by deadline_ms. The bus and report
+// outlive the session; the bus is closed after it.
 void gnome_session_open(GnomeSession* session, sd_bus* bus, const char* shell,
-                        int64_t deadline_ms);
+                        int64_t deadline_ms, DesktopReport* report);
 void gnome_session_close(GnomeSession* session);
 
 // Reads the Window List into session->list once through the extension's
 // List. nullptr when the extension's object does not answer (it is not
 // installed or not enabled, or the shell does not answer by the session's
-// deadline); a later call tries again.
+// deadline); a later call tries again. A request that diagnoses then has
+// the shell say, once, what it makes of the extension.
 const EntryList* gnome_entries(GnomeSession* session);
 
 // The window of a Window List handle, or nullptr when the list does not

@@ -1,6 +1,7 @@
 // The request's KWin script: exported object, load, List, switch, close.
 // The script calls kova back on kova's own connection; every call that
-// does not come from KWin's connection is refused.
+// does not come from KWin's connection, or does not bring the request's
+// secret, is refused: KWin runs any client's scripts.
 #include "platform/kwin_script/kwin_script_session.h"
 
 #include <unistd.h>
@@ -17,16 +18,24 @@
 namespace {
 
 constexpr char KWIN_NAME[] = "org.kde.KWin";
+// Of the request's time, what is kept for the unload of a script that did
+// not call in time: KWin answers a call in a few milliseconds.
+constexpr int64_t UNLOAD_WAIT_MS = 250;
 
 KwinScriptSession* of(void* data)
 {
     return static_cast<KwinScriptSession*>(data);
 }
 
-bool from_kwin(const KwinScriptSession* session, sd_bus_message* call)
+// A call of the script's: from KWin's connection, its first argument the
+// request's secret, which it consumes.
+bool from_script(const KwinScriptSession* session, sd_bus_message* call)
 {
     const char* sender = sd_bus_message_get_sender(call);
-    return sender && strcmp(sender, session->kwin) == 0;
+    const char* secret = nullptr;
+    return sender && strcmp(sender, session->kwin) == 0 &&
+        sd_bus_message_read_basic(call, 's', &secret) > 0 &&
+        kwin_script_secret_same(secret, session->secret);
 }
 
 // The strings of an array of variants that each hold one ("av", as KWin
@@ -88,9 +97,9 @@ bool list_read(KwinScriptSession* session, sd_bus_message* call)
 int on_list(sd_bus_message* call, void* data, sd_bus_error* error)
 {
     KwinScriptSession* session = of(data);
-    if (!from_kwin(session, call))
-        return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "only KWin may call");
-    if (session->listed)
+    if (!from_script(session, call))
+        return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "only kova's script may call");
+    if (session->listed || session->given_up)
         return sd_bus_error_set(error, SD_BUS_ERROR_FAILED, "listed already");
     session->listed = true;
     // KWin read the file, so it is not needed any more.
@@ -106,8 +115,8 @@ int on_list(sd_bus_message* call, void* data, sd_bus_error* error)
 int on_activated(sd_bus_message* call, void* data, sd_bus_error* error)
 {
     KwinScriptSession* session = of(data);
-    if (!from_kwin(session, call))
-        return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "only KWin may call");
+    if (!from_script(session, call))
+        return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "only kova's script may call");
     const char* id = nullptr;
     if (sd_bus_message_read_basic(call, 's', &id) <= 0)
         return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "no window id");
@@ -118,8 +127,8 @@ int on_activated(sd_bus_message* call, void* data, sd_bus_error* error)
 
 const sd_bus_vtable OBJECT_VTABLE[] = {
     SD_BUS_VTABLE_START(0),
-    SD_BUS_METHOD("List", "avav", "s", on_list, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD("Activated", "s", "", on_activated, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("List", "savav", "s", on_list, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("Activated", "ss", "", on_activated, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_VTABLE_END,
 };
 
@@ -175,6 +184,17 @@ bool script_load(KwinScriptSession* session)
     return sent;
 }
 
+// unloadScript(name), its answer awaited by the deadline: KWin handles its
+// calls in order, so after the answer it runs the script no more, even
+// if it read the file only now.
+void script_unload(KwinScriptSession* session)
+{
+    sd_bus_message* unload = scripting_call(session, "unloadScript");
+    if (unload && sd_bus_message_append(unload, "s", session->script_name) >= 0)
+        sd_bus_message_unref(session_bus_call(session->bus, unload, session->deadline_ms));
+    sd_bus_message_unref(unload);
+}
+
 }  // namespace
 
 void kwin_script_session_open(KwinScriptSession* session, sd_bus* bus,
@@ -198,6 +218,7 @@ void kwin_script_session_close(KwinScriptSession* session)
     kwin_script_file_remove(&session->file);
     free(session->windows);
     entry_list_release(&session->list);
+    explicit_bzero(session->secret, sizeof session->secret);
     *session = {};
 }
 
@@ -213,10 +234,15 @@ bool kwin_script_entries_read(KwinScriptSession* session)
         sd_bus_add_object_vtable(session->bus, &session->object, KWIN_SCRIPT_PATH,
                                  KWIN_SCRIPT_INTERFACE, OBJECT_VTABLE, session) < 0)
         return false;
+    if (!kwin_script_secret_make(session->secret))
+        return false;
     size_t room = kwin_script_text_room();
     auto* text = static_cast<char*>(malloc(room));
-    size_t length = text ? kwin_script_text(unique, session->script_name, text, room) : 0;
+    size_t length =
+        text ? kwin_script_text(unique, session->script_name, session->secret, text, room) : 0;
     bool written = length > 0 && kwin_script_file_write(&session->file, text, length);
+    if (text)
+        explicit_bzero(text, room);
     free(text);
     if (!written)
         return false;
@@ -224,7 +250,12 @@ bool kwin_script_entries_read(KwinScriptSession* session)
         kwin_script_file_remove(&session->file);
         return false;
     }
-    session_bus_wait_until(session->bus, session->deadline_ms, listed_or_refused, session);
+    session_bus_wait_until(session->bus, session->deadline_ms - UNLOAD_WAIT_MS,
+                           listed_or_refused, session);
+    if (!session->listed && !session->load_refused) {
+        session->given_up = true;
+        script_unload(session);
+    }
     // Read by now, or never to be: KWin is given no more time.
     kwin_script_file_remove(&session->file);
     return session->list_ok;

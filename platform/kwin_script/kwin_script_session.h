@@ -9,6 +9,7 @@
 #include "platform/entries/entry_list.h"
 #include "platform/kwin_script/kwin_script_file.h"
 #include "platform/kwin_script/kwin_script_list.h"
+#include "platform/kwin_script/kwin_script_secret.h"
 
 typedef struct sd_bus_slot sd_bus_slot;
 
@@ -17,11 +18,13 @@ struct KwinScriptSession {
     int64_t deadline_ms;
     char kwin[BUS_NAME_ROOM];  // org.kde.KWin's owner: the one caller heard
     char script_name[KWIN_SCRIPT_NAME_ROOM];
+    char secret[KWIN_SCRIPT_SECRET_ROOM];  // what the script's calls bring
     sd_bus_slot* object;       // the exported object
     sd_bus_slot* load;         // loadScript's pending reply
     KwinScriptFile file;
     bool tried;                // the script was asked for: once a request
     bool load_refused;         // KWin did not load the script
+    bool given_up;             // no List in time: KWin was asked to unload it
 
     // The script's List call, held unanswered until the switch names a
     // window or the request ends.
@@ -47,7 +50,9 @@ void kwin_script_session_close(KwinScriptSession* session);
 
 // Loads the script once, and waits for its List: session->list then holds
 // the Window List. false when KWin did not load or run it, or did not answer
-// by the deadline.
+// by the deadline; kova then asks KWin to unload the script, by the
+// deadline, before its file is closed: what a later read of the file
+// would find is not the script.
 bool kwin_script_entries_read(KwinScriptSession* session);
 
 // As WinSwitchToProgram: 0 once the script says KWin made the handle's

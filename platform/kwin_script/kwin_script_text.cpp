@@ -6,11 +6,12 @@
 
 #include "kova-switch-js.h"  // KOVA_SWITCH_JS, generated from kwin-script/
 #include "platform/dbus/session_bus.h"
+#include "platform/kwin_script/kwin_script_secret.h"
 
 namespace {
 
 // The longest values the checks let through, with the rest of the prefix.
-constexpr size_t PREFIX_ROOM = 2 * BUS_NAME_ROOM + 256;
+constexpr size_t PREFIX_ROOM = 2 * BUS_NAME_ROOM + KWIN_SCRIPT_SECRET_ROOM + 256;
 
 bool name_valid(const char* name)
 {
@@ -20,6 +21,19 @@ bool name_valid(const char* name)
     for (size_t i = 0; i < length; i++) {
         char c = name[i];
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'))
+            return false;
+    }
+    return true;
+}
+
+bool secret_valid(const char* secret)
+{
+    size_t length = strnlen(secret, KWIN_SCRIPT_SECRET_ROOM);
+    if (length != KWIN_SCRIPT_SECRET_ROOM - 1)
+        return false;
+    for (size_t i = 0; i < length; i++) {
+        char c = secret[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
             return false;
     }
     return true;
@@ -49,19 +63,21 @@ size_t kwin_script_text_room()
     return PREFIX_ROOM + sizeof KOVA_SWITCH_JS;
 }
 
-size_t kwin_script_text(const char* unique_name, const char* script_name, char* text,
-                        size_t room)
+size_t kwin_script_text(const char* unique_name, const char* script_name, const char* secret,
+                        char* text, size_t room)
 {
-    if (!session_bus_unique_name_valid(unique_name) || !name_valid(script_name))
+    if (!session_bus_unique_name_valid(unique_name) || !name_valid(script_name) ||
+        !secret_valid(secret))
         return 0;
     int prefix = snprintf(text, room,
                           "var KOVA_BUS = \"%s\";\n"
                           "var KOVA_PATH = \"%s\";\n"
                           "var KOVA_INTERFACE = \"%s\";\n"
                           "var KOVA_SCRIPT = \"%s\";\n"
+                          "var KOVA_SECRET = \"%s\";\n"
                           "var KOVA_LINGER_MS = %u;\n",
                           unique_name, KWIN_SCRIPT_PATH, KWIN_SCRIPT_INTERFACE, script_name,
-                          KWIN_SCRIPT_LINGER_MS);
+                          secret, KWIN_SCRIPT_LINGER_MS);
     size_t body = sizeof KOVA_SWITCH_JS - 1;
     if (prefix < 0 || size_t(prefix) + body >= room)
         return 0;

@@ -22,13 +22,14 @@ constexpr uint32_t KWIN_SCRIPT_NAME_ROOM = 48;
 bool kwin_script_name(uint32_t pid, const char* unique_name,
                       char (&name)[KWIN_SCRIPT_NAME_ROOM]);
 
-// The whole script for kova on unique_name, loaded as script_name, into
-// text (room bytes with its NUL); its length, or 0 when a value fails its
-// check (a unique name ":digits.digits"; a name of a-z, 0-9 and "-") or
-// the text does not fit. No other text than those checked values reaches
-// the script.
-size_t kwin_script_text(const char* unique_name, const char* script_name, char* text,
-                        size_t room);
+// The whole script for kova on unique_name, loaded as script_name, that
+// brings secret (kwin_script_secret.h) in its calls, into text (room bytes
+// with its NUL); its length, or 0 when a value fails its check (a unique
+// name ":digits.digits"; a name of a-z, 0-9 and "-"; a secret of 32 hex
+// digits) or the text does not fit. No other text than those checked
+// values reaches the script.
+size_t kwin_script_text(const char* unique_name, const char* script_name, const char* secret,
+                        char* text, size_t room);
 
 // The room kwin_script_text needs at most.
 size_t kwin_script_text_room();

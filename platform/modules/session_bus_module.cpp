@@ -25,13 +25,16 @@ struct BusRequest {
     ServedBackend served;  // KWIN_SCRIPT_BACKEND or GNOME_BACKEND
 };
 
-void* bus_open(int64_t deadline_ms)
+// A bus without either desktop is no reason of its own: the route that
+// the Wayland registry offered nothing to has said why.
+void* bus_open(int64_t deadline_ms, DesktopReport* report)
 {
     sd_bus* bus = session_bus_open(deadline_ms);
     if (!bus)
         return nullptr;
     auto* request = static_cast<BusRequest*>(calloc(1, sizeof(BusRequest)));
     char owner[BUS_NAME_ROOM];
+    DesktopRoute route = ROUTE_NONE;
     if (request) {
         request->bus = bus;
         request->deadline_ms = deadline_ms;
@@ -39,15 +42,19 @@ void* bus_open(int64_t deadline_ms)
                                             sizeof DESKTOP_NAMES / sizeof DESKTOP_NAMES[0],
                                             owner);
         if (owned == KWIN) {
+            route = ROUTE_KWIN_SCRIPT;
             request->served.backend = &KWIN_SCRIPT_BACKEND;
             request->served.state = kwin_script_backend_open(bus, owner, deadline_ms);
         } else if (owned == GNOME_SHELL) {
+            route = ROUTE_GNOME_EXTENSION;
             request->served.backend = &GNOME_BACKEND;
-            request->served.state = gnome_backend_open(bus, owner, deadline_ms);
+            request->served.state = gnome_backend_open(bus, owner, deadline_ms, report);
         }
     }
-    if (request && request->served.state)
+    if (request && request->served.state) {
+        report->route = route;
         return request;
+    }
     session_bus_close(bus, deadline_ms);
     free(request);
     return nullptr;

@@ -19,22 +19,30 @@ struct WaylandRequest {
     ServedBackend served;  // WLR_BACKEND or KDE_BACKEND
 };
 
-void* wayland_open(int64_t deadline_ms)
+void* wayland_open(int64_t deadline_ms, DesktopReport* report)
 {
     auto* request = static_cast<WaylandRequest*>(calloc(1, sizeof(WaylandRequest)));
     if (!request)
         return nullptr;
-    if (wayland_connection_open(&request->connection, deadline_ms)) {
-        if (request->connection.offers.toplevel_manager_version != 0) {
-            request->served.backend = &WLR_BACKEND;
-            request->served.state = wlr_backend_open(&request->connection, deadline_ms);
-        } else if (request->connection.offers.plasma_management_version != 0) {
-            request->served.backend = &KDE_BACKEND;
-            request->served.state = kde_backend_open(&request->connection, deadline_ms);
-        }
+    DesktopRoute route = ROUTE_NONE;
+    if (!wayland_connection_open(&request->connection, deadline_ms)) {
+        report_step(report, STEP_WAYLAND_UNREACHABLE);
+    } else if (request->connection.offers.toplevel_manager_version != 0) {
+        route = ROUTE_WLR_TOPLEVELS;
+        request->served.backend = &WLR_BACKEND;
+        request->served.state = wlr_backend_open(&request->connection, deadline_ms);
+    } else if (request->connection.offers.plasma_management_version != 0) {
+        route = ROUTE_KDE_WINDOWS;
+        request->served.backend = &KDE_BACKEND;
+        request->served.state = kde_backend_open(&request->connection, deadline_ms);
+    } else {
+        // KWin to a program that no .desktop file names, mutter, weston.
+        report_step(report, STEP_NO_WINDOW_LIST);
     }
-    if (request->served.state)
+    if (request->served.state) {
+        report->route = route;
         return request;
+    }
     wayland_connection_close(&request->connection);
     free(request);
     return nullptr;

@@ -9,13 +9,15 @@
 
 namespace {
 
-void* sway_open(int64_t deadline_ms)
+void* sway_open(int64_t deadline_ms, DesktopReport* report)
 {
     auto* session = static_cast<SwaySession*>(malloc(sizeof(SwaySession)));
-    if (session && !sway_session_open(session, deadline_ms)) {
+    if (session && !sway_session_open(session, deadline_ms, report)) {
         free(session);
         return nullptr;
     }
+    if (session)
+        report->route = ROUTE_SWAY_IPC;
     return session;
 }
 

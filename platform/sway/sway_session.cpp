@@ -9,7 +9,7 @@
 
 #include "platform/posix/session_variable.h"
 
-bool sway_session_open(SwaySession* session, int64_t deadline_ms)
+bool sway_session_open(SwaySession* session, int64_t deadline_ms, DesktopReport* report)
 {
     memset(session, 0, sizeof *session);
     session->fd = -1;
@@ -23,8 +23,10 @@ bool sway_session_open(SwaySession* session, int64_t deadline_ms)
     if (!path)
         return false;
     session->fd = sway_ipc_connect(path, deadline_ms);
-    if (session->fd < 0)
+    if (session->fd < 0) {
+        report_step(report, STEP_SWAY_UNREACHABLE);
         return false;
+    }
     if (ask_variant &&
         !(sway_ipc_request(session->fd, SWAY_GET_VERSION, "", &session->reply,
                            deadline_ms) &&

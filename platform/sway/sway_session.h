@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/desktop_report.h"
 #include "platform/entries/entry_list.h"
 #include "platform/sway/sway_ipc.h"
 #include "platform/sway/sway_json.h"
@@ -26,8 +27,9 @@ struct SwaySession {
 // not empty, and SWAYSOCK names a socket that takes the connection or,
 // with SWAYSOCK unset or empty, I3SOCK names one whose GET_VERSION says it
 // is sway's (i3's own is served by the X11 backend). false, with nothing
-// left open, otherwise.
-bool sway_session_open(SwaySession* session, int64_t deadline_ms);
+// left open, otherwise; a socket that takes no connection is noted in
+// report.
+bool sway_session_open(SwaySession* session, int64_t deadline_ms, DesktopReport* report);
 void sway_session_close(SwaySession* session);
 
 // Reads the tree with one GET_TREE unless the session has; false when it

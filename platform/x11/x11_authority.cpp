@@ -16,28 +16,36 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/monotonic_clock.h"
+
 namespace {
 
 // The unread part of the file is bytes[at, end); it holds every user's
 // cookie that passes through, so it is wiped before the search returns.
 struct AuthorityStream {
     int fd;
+    int64_t deadline_ms;
+    size_t left;  // of AUTHORITY_FILE_MAX, the bytes still to be read
     size_t at;
     size_t end;
     uint8_t bytes[4096];
 };
 
-// At least one unread byte in the buffer. false at the end of the stream
-// or on a read error.
+// At least one unread byte in the buffer. false at the end of the stream,
+// on a read error, or past the bounds of the search.
 bool refill(AuthorityStream* stream)
 {
     if (stream->at < stream->end)
         return true;
     for (;;) {
-        ssize_t got = read(stream->fd, stream->bytes, sizeof stream->bytes);
+        size_t room = sizeof stream->bytes < stream->left ? sizeof stream->bytes : stream->left;
+        if (room == 0 || monotonic_ms() >= stream->deadline_ms)
+            return false;
+        ssize_t got = read(stream->fd, stream->bytes, room);
         if (got > 0) {
             stream->at = 0;
             stream->end = size_t(got);
+            stream->left -= size_t(got);
             return true;
         }
         if (got < 0 && errno == EINTR)
@@ -165,13 +173,16 @@ bool authority_peer_of_socket(int fd, int display_number, AuthorityPeer* peer)
 // libxcb, as Debian builds it, would prefer a matching XDM-AUTHORIZATION-1
 // entry anywhere in the file; kova speaks only MIT-MAGIC-COOKIE-1 and so
 // takes the entry libxcb takes when the file has no XDM entry for the peer.
-bool authority_find_cookie(int fd, const AuthorityPeer* peer, X11Cookie* cookie)
+bool authority_find_cookie(int fd, const AuthorityPeer* peer, int64_t deadline_ms,
+                           X11Cookie* cookie)
 {
     *cookie = {};
     if (peer->address_length > sizeof peer->address)
         return false;
     AuthorityStream stream;
     stream.fd = fd;
+    stream.deadline_ms = deadline_ms;
+    stream.left = AUTHORITY_FILE_MAX;
     stream.at = stream.end = 0;
     const uint8_t* display = reinterpret_cast<const uint8_t*>(peer->display);
     size_t display_length = strnlen(peer->display, sizeof peer->display);
@@ -208,7 +219,7 @@ bool authority_find_cookie(int fd, const AuthorityPeer* peer, X11Cookie* cookie)
     return found;
 }
 
-bool authority_read_cookie(const AuthorityPeer* peer, X11Cookie* cookie)
+bool authority_read_cookie(const AuthorityPeer* peer, int64_t deadline_ms, X11Cookie* cookie)
 {
     char path[PATH_MAX];
     const char* named = getenv("XAUTHORITY");
@@ -231,7 +242,7 @@ bool authority_read_cookie(const AuthorityPeer* peer, X11Cookie* cookie)
         return false;
     struct stat status;
     bool found = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-        authority_find_cookie(fd, peer, cookie);
+        authority_find_cookie(fd, peer, deadline_ms, cookie);
     close(fd);
     return found;
 }

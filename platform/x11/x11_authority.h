@@ -46,14 +46,20 @@ bool authority_peer_of_socket(int fd, int display_number, AuthorityPeer* peer);
 // read from fd: one whose family is Wild, or peer's family with the same
 // address, and whose display number is empty or peer's. Entries of other
 // authorization names are passed over, and so are cookies longer than
-// COOKIE_MAX. The entries are streamed through a fixed buffer, so a file
-// of any size works and only the current entry is looked at. false when
-// there is none, on a read error, or when the stream ends inside an entry
-// before a match; then cookie holds nothing. Reads fd from where it
-// stands and leaves it open.
-bool authority_find_cookie(int fd, const AuthorityPeer* peer, X11Cookie* cookie);
+// COOKIE_MAX. The entries are streamed through a fixed buffer and only
+// the current entry is looked at; no more than AUTHORITY_FILE_MAX bytes are
+// read, and no read starts once deadline_ms has passed. false when there
+// is none within those bounds, on a read error, or when the stream ends
+// inside an entry before a match; then cookie holds nothing. Reads fd from
+// where it stands and leaves it open.
+bool authority_find_cookie(int fd, const AuthorityPeer* peer, int64_t deadline_ms,
+                           X11Cookie* cookie);
+
+// No authority file a desktop writes comes near this (an entry takes a few
+// dozen bytes): a larger one is not read to its end, whatever it is.
+constexpr size_t AUTHORITY_FILE_MAX = size_t(1) << 20;
 
 // The same from the file named by XAUTHORITY, else $HOME/.Xauthority (an
 // empty variable counts as unset). Only a regular file is read: a FIFO, a
 // device or a directory gives false without blocking.
-bool authority_read_cookie(const AuthorityPeer* peer, X11Cookie* cookie);
+bool authority_read_cookie(const AuthorityPeer* peer, int64_t deadline_ms, X11Cookie* cookie);

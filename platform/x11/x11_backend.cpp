@@ -11,13 +11,15 @@
 
 namespace {
 
-void* x11_open(int64_t deadline_ms)
+void* x11_open(int64_t deadline_ms, DesktopReport* report)
 {
     auto* session = static_cast<X11Session*>(malloc(sizeof(X11Session)));
-    if (session && !x11_session_open(session, deadline_ms)) {
+    if (session && !x11_session_open(session, deadline_ms, report)) {
         free(session);
         return nullptr;
     }
+    if (session)
+        report->route = ROUTE_X11;
     return session;
 }
 

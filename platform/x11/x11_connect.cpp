@@ -1,6 +1,5 @@
-// Opening the display's socket: unix or TCP, each connect bounded by the
-// deadline. Name resolution of a remote host is the resolver's own and
-// bounded by its own time-outs.
+// Opening the display's socket: unix or TCP, the name lookup of a remote
+// host and each connect bounded by the deadline.
 #include "platform/x11/x11_connect.h"
 
 #include <netdb.h>
@@ -20,6 +19,7 @@
 #include <xcb/xcb.h>
 
 #include "platform/posix/monotonic_clock.h"
+#include "platform/posix/name_lookup.h"
 
 namespace {
 
@@ -90,8 +90,8 @@ int connect_tcp(const char* host, int display_number, int64_t deadline_ms)
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_ADDRCONFIG | AI_NUMERICSERV;
-    addrinfo* addresses = nullptr;
-    if (getaddrinfo(host, port, &hints, &addresses) != 0)
+    addrinfo* addresses = name_lookup(host, port, &hints, deadline_ms);
+    if (!addresses)
         return -1;
     int fd = -1;
     for (addrinfo* at = addresses; at && fd < 0; at = at->ai_next) {

@@ -14,6 +14,15 @@
 
 namespace {
 
+// The route of each kind of window set, indexed by X11ListKind.
+const DesktopRoute ROUTE_OF_LIST[] = {
+    ROUTE_X11,        // LIST_UNREAD
+    ROUTE_X11_EWMH,   // LIST_EWMH
+    ROUTE_X11_ICCCM,  // LIST_ICCCM
+    ROUTE_X11_BARE,   // LIST_BARE
+};
+static_assert(sizeof ROUTE_OF_LIST / sizeof ROUTE_OF_LIST[0] == LIST_BARE + 1);
+
 // Enough of a name for MAXNAMEL bytes of UTF-8 and a character past them,
 // which tells where the cut falls.
 constexpr uint32_t NAME_WORDS = 16;
@@ -206,5 +215,7 @@ bool x11_entries_read(X11Session* session)
     free(cookies);
     session->list.count = filled;
     session->list.read = true;
+    // The set is confirmed by now: a stale window manager's was read again.
+    session->report->route = ROUTE_OF_LIST[session->list_kind];
     return true;
 }

@@ -1,5 +1,6 @@
 // Finding the caller's own window: WINDOWID first, then the process
-// ancestry against _NET_WM_PID.
+// ancestry against the process id of each window's client, as the X server
+// vouches for it (X-Resource), or where it knows none, _NET_WM_PID.
 #include "platform/x11/x11_own_window.h"
 
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "platform/linux/parent_process.h"
+#include "platform/x11/x11_client_pids.h"
 #include "platform/x11/x11_window_set.h"
 
 namespace {
@@ -68,7 +70,9 @@ bool runs_here(const xcb_get_property_reply_t* machine, const char* host_name)
         memcmp(xcb_get_property_value(bare), host_name, size_t(length)) == 0;
 }
 
-// Pipelined: every request goes out before the first reply is read.
+// Pipelined: every request goes out before the first reply is read. Any
+// client may write any window's _NET_WM_PID: the server's word comes first,
+// and the window's counts only for a client the server names no process of.
 bool read_client_processes(X11Session* session, ClientProcess* clients)
 {
     char host_name[256] = {};
@@ -76,8 +80,14 @@ bool read_client_processes(X11Session* session, ClientProcess* clients)
     uint32_t count = session->window_count;
     auto* cookies = static_cast<xcb_get_property_cookie_t*>(
         calloc(size_t(count) * 2 + 1, sizeof(xcb_get_property_cookie_t)));
-    if (!cookies)
+    auto* vouched = static_cast<uint32_t*>(calloc(size_t(count) + 1, sizeof(uint32_t)));
+    X11ClientPids asked;
+    if (!cookies || !vouched ||
+        !x11_client_pids_ask(session->connection, session->windows, count, &asked)) {
+        free(cookies);
+        free(vouched);
         return false;
+    }
     for (uint32_t i = 0; i < count; i++) {
         xcb_window_t window = session->windows[i].window;
         cookies[2 * i] = xcb_ewmh_get_wm_pid(&session->ewmh, window);
@@ -87,11 +97,14 @@ bool read_client_processes(X11Session* session, ClientProcess* clients)
     }
     xcb_flush(session->connection);
     if (!x11_window_set_confirm(session)) {
+        x11_client_pids_discard(session->connection, &asked);
         for (uint32_t i = 0; i < 2 * count; i++)
             xcb_discard_reply(session->connection, cookies[i].sequence);
         free(cookies);
+        free(vouched);
         return false;  // the caller reads again for the new set
     }
+    x11_client_pids_take(session->connection, &asked, session->windows, count, vouched);
     for (uint32_t i = 0; i < count; i++) {
         uint32_t pid = 0;
         if (!xcb_ewmh_get_wm_pid_reply(&session->ewmh, cookies[2 * i], &pid,
@@ -99,11 +112,15 @@ bool read_client_processes(X11Session* session, ClientProcess* clients)
             pid = 0;
         xcb_get_property_reply_t* machine =
             x11_property_reply(session, cookies[2 * i + 1]);
-        clients[i] = {session->windows[i].window,
-                      runs_here(machine, host_name) ? pid : 0};
+        if (vouched[i])
+            pid = vouched[i];
+        else if (!runs_here(machine, host_name))
+            pid = 0;
+        clients[i] = {session->windows[i].window, pid};
         free(machine);
     }
     free(cookies);
+    free(vouched);
     return true;
 }
 
@@ -123,6 +140,8 @@ xcb_window_t window_of_process_or_ancestor(const ClientProcess* clients,
 
 xcb_window_t x11_own_window(X11Session* session, uint32_t pid)
 {
+    // Asked ahead, its answer comes with the window set's.
+    x11_client_pids_prefetch(session->connection);
     if (!x11_window_set_read(session))
         return XCB_WINDOW_NONE;
     xcb_window_t terminal = window_id_of_terminal();

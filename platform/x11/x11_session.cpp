@@ -18,13 +18,13 @@ namespace {
 // xcb itself would have chosen for that peer, read without libXau (whose
 // file name buffer is shared by concurrent connects). None found means
 // none is sent, as xcb does.
-xcb_connection_t* connect_with_cookie(int fd, int display_number)
+xcb_connection_t* connect_with_cookie(int fd, int display_number, int64_t deadline_ms)
 {
     AuthorityPeer peer;
     X11Cookie cookie;
     xcb_auth_info_t auth{0, nullptr, 0, nullptr};
     if (authority_peer_of_socket(fd, display_number, &peer) &&
-        authority_read_cookie(&peer, &cookie)) {
+        authority_read_cookie(&peer, deadline_ms, &cookie)) {
         // xcb only reads the name, though its field is not const.
         auth = {int(sizeof MIT_MAGIC_COOKIE - 1),
                 const_cast<char*>(MIT_MAGIC_COOKIE), int(cookie.length),
@@ -71,10 +71,11 @@ void fail_open(X11Session* session, bool watching)
 
 }  // namespace
 
-bool x11_session_open(X11Session* session, int64_t deadline_ms)
+bool x11_session_open(X11Session* session, int64_t deadline_ms, DesktopReport* report)
 {
     memset(session, 0, sizeof *session);
     session->deadline_ms = deadline_ms;
+    session->report = report;
     session->current_desktop = ALL_DESKTOPS;
     sigpipe_hold_begin(&session->sigpipe);
 
@@ -83,6 +84,7 @@ bool x11_session_open(X11Session* session, int64_t deadline_ms)
     int fd = x11_connect_socket(deadline_ms, &display_number, &screen_number);
     if (fd < 0) {
         sigpipe_hold_end(&session->sigpipe, false);
+        report_step(report, STEP_X_UNREACHABLE);
         return false;
     }
     if (!x11_watchdog_start(&session->watchdog, fd, deadline_ms)) {
@@ -91,12 +93,13 @@ bool x11_session_open(X11Session* session, int64_t deadline_ms)
         return false;
     }
     // The connection owns fd from here, also when it fails.
-    session->connection = connect_with_cookie(fd, display_number);
+    session->connection = connect_with_cookie(fd, display_number, deadline_ms);
     xcb_screen_t* screen = xcb_connection_has_error(session->connection)
         ? nullptr
         : screen_of(session->connection, screen_number);
     if (!screen) {
         fail_open(session, true);
+        report_step(report, STEP_X_REFUSED);
         return false;
     }
     session->root = screen->root;

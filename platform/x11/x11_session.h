@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
+#include "platform/desktop_report.h"
 #include "platform/entries/entry_list.h"
 #include "platform/posix/sigpipe_hold.h"
 #include "platform/switch_list.h"
@@ -55,13 +56,16 @@ struct X11Session {
     xcb_get_property_cookie_t wm_check_cookie;
 
     EntryList list;  // the Window List, decoded once
+    DesktopReport* report;  // the request's; the route is noted as the set is read
 };
 
 constexpr uint32_t ALL_DESKTOPS = 0xFFFFFFFF;
 
 // Opens the display named by DISPLAY with every wait bounded by
-// deadline_ms. false, with nothing left open, when it cannot be reached.
-bool x11_session_open(X11Session* session, int64_t deadline_ms);
+// deadline_ms. false, with nothing left open, when it cannot be reached;
+// report then says whether no server took the connection or the server
+// refused it.
+bool x11_session_open(X11Session* session, int64_t deadline_ms, DesktopReport* report);
 void x11_session_close(X11Session* session);
 
 // Records what an event says that the session waits for (its timestamp).

@@ -74,7 +74,12 @@ protected:
         authority_directory.clear();
     }
 
+    // The windows of other programs: to the X server, x's client is a
+    // process that is gone (x_client_open_elsewhere). own's are this
+    // process's, an ancestor of every kova the test runs, as a terminal
+    // is of the kova started in it.
     XClient x{};
+    XClient own{};
     xcb_window_t mail_inbox = XCB_WINDOW_NONE;
     xcb_window_t mail_drafts = XCB_WINDOW_NONE;
     xcb_window_t editor = XCB_WINDOW_NONE;
@@ -83,7 +88,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(started) << "Xvfb with openbox did not start";
-        ASSERT_TRUE(x_client_open(&x));
+        ASSERT_TRUE(x_client_open_elsewhere(&x));
         ASSERT_TRUE(x_switch_desktop(&x, 0));
         mail_inbox = make("Mail - Inbox");
         mail_drafts = make("Mail - Drafts");
@@ -96,6 +101,8 @@ protected:
         for (xcb_window_t window : made)
             x_window_destroy(&x, window);
         x_client_close(&x);
+        if (own.connection)
+            x_client_close(&own);
     }
 
     xcb_window_t make(const std::string& title, WindowTraits traits = {})
@@ -103,6 +110,17 @@ protected:
         xcb_window_t window = x_window_create(&x, title, traits);
         EXPECT_NE(window, XCB_WINDOW_NONE) << title;
         made.push_back(window);
+        return window;
+    }
+
+    // A window of this process's own client, gone with TearDown.
+    xcb_window_t make_own(const std::string& title, WindowTraits traits = {})
+    {
+        if (!own.connection) {
+            EXPECT_TRUE(x_client_open(&own));
+        }
+        xcb_window_t window = x_window_create(&own, title, traits);
+        EXPECT_NE(window, XCB_WINDOW_NONE) << title;
         return window;
     }
 };

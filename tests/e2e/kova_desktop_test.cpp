@@ -3,10 +3,25 @@
 // window's _NET_ACTIVE_WINDOW and the current desktop.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <string>
+
 #include "tests/e2e/desktop_test.h"
+#include "tests/support/kova_list_output.h"
+#include "tests/support/now_ms.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -16,6 +31,12 @@ protected:
     static ProgramRun kova(std::vector<std::string> words)
     {
         words.insert(words.begin(), KOVA_PATH);
+        return run_program(words);
+    }
+
+    static ProgramRun kova_list(std::vector<std::string> words)
+    {
+        words.insert(words.begin(), KOVA_LIST_PATH);
         return run_program(words);
     }
 };
@@ -92,12 +113,12 @@ TEST_F(KovaDesktop, SkipsWindowsATaskSwitcherDoesNotOffer)
 
 // kova runs under a shell whose parent, this test, owns a window: that
 // window is kova's own session, as a terminal emulator's would be. A
-// window whose process id belongs to another host is no ancestor.
+// window of another program that says it is the test's is not.
 TEST_F(KovaDesktop, LoneStarSwitchesToTheAncestorsWindow)
 {
     make("Remote", {.pid = uint32_t(getpid()), .client_machine = "elsewhere"});
-    xcb_window_t terminal =
-        make("Terminal", {.pid = uint32_t(getpid())});
+    make("Impostor", {.pid = uint32_t(getpid())});
+    xcb_window_t terminal = make_own("Terminal", {.pid = uint32_t(getpid())});
     ASSERT_TRUE(x_activate(&x, editor));
     const std::string shell_line = "\"$0\" \"*\" \"$1\"; exit $?";
 
@@ -157,7 +178,7 @@ TEST_F(KovaDesktop, LoneStarFindsTheWindowNamedByWindowId)
 {
     xcb_window_t terminal = make("Terminal");
     xcb_window_t inside = x_child_window_create(&x, terminal);
-    xcb_window_t shell = make("Shell", {.pid = uint32_t(getpid())});
+    xcb_window_t shell = make_own("Shell", {.pid = uint32_t(getpid())});
     xcb_window_t unlisted = xcb_generate_id(x.connection);
     xcb_create_window(x.connection, XCB_COPY_FROM_PARENT, unlisted, x.root, 0, 0,
                       10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
@@ -187,6 +208,112 @@ TEST_F(KovaDesktop, LoneStarFindsTheWindowNamedByWindowId)
     xcb_destroy_window(x.connection, unlisted);
 }
 
+// A shell that tells its process id, then runs kova '*' once told to go,
+// and tells kova's exit code: kova's parent, for a window to claim.
+struct ShellOfKova {
+    pid_t pid = 0;
+    int input = -1;   // the shell's stdin
+    int output = -1;  // its stdout
+};
+
+std::string line_of(int fd)
+{
+    std::string line;
+    char c;
+    pollfd readable{fd, POLLIN, 0};
+    while (poll(&readable, 1, 10000) == 1 && read(fd, &c, 1) == 1 && c != '\n')
+        line += c;
+    return line;
+}
+
+bool shell_start(ShellOfKova* shell)
+{
+    int to[2], from[2];
+    if (pipe2(to, O_CLOEXEC) != 0 || pipe2(from, O_CLOEXEC) != 0)
+        return false;
+    shell->pid = fork();
+    if (shell->pid == 0) {
+        dup2(to[0], 0);
+        dup2(from[1], 1);
+        execl("/bin/sh", "sh", "-c", "echo $$; read go; \"$0\" '*'; echo $?", KOVA_PATH,
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(to[0]);
+    close(from[1]);
+    shell->input = to[1];
+    shell->output = from[0];
+    return shell->pid > 0;
+}
+
+// kova's exit code, or -1.
+int shell_run_kova(ShellOfKova* shell)
+{
+    std::string exit_code;
+    if (write(shell->input, "go\n", 3) == 3)
+        exit_code = line_of(shell->output);
+    close(shell->input);
+    close(shell->output);
+    waitpid(shell->pid, nullptr, 0);
+    return exit_code.empty() ? -1 : atoi(exit_code.c_str());
+}
+
+// A window that claims, in _NET_WM_PID, to be the process of kova's
+// parent shell, and (but for a row's) of this host; made by another
+// program, or by this test's own client over TCP.
+struct ClaimRow {
+    const char* what;
+    const char* client_machine;  // WM_CLIENT_MACHINE; nullptr: this host
+    bool claim_pid_1;            // claims process 1 instead
+    int exit_code;               // of kova '*'
+};
+
+void check_claims(XClient* x, const std::vector<ClaimRow>& rows, xcb_window_t editor)
+{
+    for (const ClaimRow& row : rows) {
+        ShellOfKova shell;
+        ASSERT_TRUE(shell_start(&shell)) << row.what;
+        uint32_t shell_pid = uint32_t(atoi(line_of(shell.output).c_str()));
+        ASSERT_GT(shell_pid, 1u) << row.what;
+        std::string host = x_host_name();
+        xcb_window_t claimant = x_window_create(
+            x, "Claimant",
+            {.pid = row.claim_pid_1 ? 1 : shell_pid,
+             .client_machine = row.client_machine ? row.client_machine : host.c_str()});
+        ASSERT_NE(claimant, XCB_WINDOW_NONE) << row.what;
+        ASSERT_TRUE(x_activate(x, editor)) << row.what;
+        EXPECT_EQ(shell_run_kova(&shell), row.exit_code) << row.what;
+        EXPECT_EQ(x_settled_active_window(x), row.exit_code == 0 ? claimant : editor)
+            << row.what;
+        x_window_destroy(x, claimant);
+    }
+}
+
+// On the local display the X server knows every client's process, and a
+// window's own word for it counts for nothing.
+TEST_F(KovaDesktop, LoneStarTakesNoWindowThatLiesAboutItsProcess)
+{
+    check_claims(&x,
+                 {{"another program's window naming kova's parent", nullptr, false, 2}},
+                 editor);
+}
+
+// Over TCP the X server knows no client's process: the window's own word
+// is taken then, from this host only, and never process 1's.
+class KovaDesktopTcp : public KovaDesktop {
+protected:
+    static void SetUpTestSuite() { started = start_desktop(DISPLAY_LOOPBACK_TCP); }
+};
+
+TEST_F(KovaDesktopTcp, LoneStarTakesTheWordOfAClientTheServerKnowsNoProcessOf)
+{
+    check_claims(&x,
+                 {{"a window naming kova's parent", nullptr, false, 0},
+                  {"the same from another host", "elsewhere", false, 2},
+                  {"a window naming process 1", nullptr, true, 2}},
+                 editor);
+}
+
 // Process 1 is everyone's ancestor: its window is nobody's own.
 TEST_F(KovaDesktop, WindowOfProcessOneIsNotOwn)
 {
@@ -196,6 +323,68 @@ TEST_F(KovaDesktop, WindowOfProcessOneIsNotOwn)
     EXPECT_EQ(kova({"*"}).exit_code, 2);
     EXPECT_EQ(kova({"*", "/r"}).exit_code, 2);
     EXPECT_EQ(x_settled_active_window(&x), editor);
+}
+
+// kova-list marks the window that kova, given the same words, then
+// focuses, as a client of the test's own reads it; a window a task switcher
+// does not offer is listed and never marked. Every row starts with the
+// Editor active.
+TEST_F(KovaDesktop, KovaListMarksTheWindowKovaFocuses)
+{
+    make("Panel - skipped", {.skip_taskbar = true});
+    xcb_window_t terminal = make_own("Terminal", {.pid = uint32_t(getpid())});
+    struct {
+        const char* what;
+        std::vector<std::string> words;
+        xcb_window_t focus;  // XCB_WINDOW_NONE: none marked, kova answers 2
+    } rows[] = {
+        {"two match: the first in the list", {"mail*"}, mail_inbox},
+        {"words joined, either case", {"MAIL", "-", "DRAFTS"}, mail_drafts},
+        {"the active one", {"*notes.txt"}, editor},
+        {"the own window: its parent's, the test's", {"*"}, terminal},
+        {"only a window no task switcher offers", {"panel*"}, XCB_WINDOW_NONE},
+        {"no match", {"news*"}, XCB_WINDOW_NONE},
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(x_activate(&x, editor)) << row.what;
+        ProgramRun listed = kova_list(row.words);
+        KovaListOutput output;
+        EXPECT_EQ(listed.exit_code, 0) << row.what << ": " << listed.err;
+        ASSERT_TRUE(kova_list_read(listed.out, &output)) << row.what << ": " << listed.out;
+        EXPECT_EQ(output.route, "X11, EWMH window manager, DISPLAY=" + desktop.display)
+            << row.what;
+        // The fixture's windows and the one of the test's own client.
+        EXPECT_EQ(output.entries.size(), made.size() + 1) << row.what << ": " << listed.out;
+        std::string marked = kova_list_marked(output);
+        ProgramRun run = kova(row.words);
+        xcb_window_t active = x_settled_active_window(&x);
+        if (row.focus == XCB_WINDOW_NONE) {
+            EXPECT_EQ(marked, "") << row.what << ": " << listed.out;
+            EXPECT_EQ(run.exit_code, 2) << row.what;
+            EXPECT_EQ(active, editor) << row.what;
+        } else {
+            EXPECT_EQ(marked, x_window_title(&x, row.focus)) << row.what << ": " << listed.out;
+            EXPECT_EQ(run.exit_code, 0) << row.what;
+            EXPECT_EQ(active, row.focus) << row.what << ": kova-list marked [" << marked << "]";
+        }
+        EXPECT_EQ(x_settled_active_window(&x), row.focus == XCB_WINDOW_NONE ? editor : row.focus);
+    }
+}
+
+// A title's control characters reach the terminal as escapes, never as
+// the bytes themselves: C0 (ESC, BEL), DEL and C1 (CSI, two bytes in UTF-8).
+TEST_F(KovaDesktop, KovaListPrintsControlCharactersEscaped)
+{
+    make("Esc \x1b]0;owned\a \x1b[2J del\x7f csi \xc2\x9b" "1m");
+    ProgramRun listed = kova_list({"esc*"});
+    EXPECT_EQ(listed.exit_code, 0);
+    KovaListOutput output;
+    ASSERT_TRUE(kova_list_read(listed.out, &output)) << listed.out;
+    EXPECT_EQ(kova_list_marked(output),
+              "Esc \\x1b]0;owned\\x07 \\x1b[2J del\\x7f csi \\xc2\\x9b1m");
+    for (unsigned char byte : listed.out + listed.err)
+        EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7F && byte != 0x9B))
+            << "byte 0x" << std::hex << unsigned(byte) << " sent as it is";
 }
 
 TEST_F(KovaDesktop, NoWordWritesTheUsageBox)
@@ -227,6 +416,143 @@ TEST(KovaWithoutDesktop, NoDisplayOrRefusedConnectionIsAnError)
         EXPECT_EQ(run.exit_code, 2) << argv[argv.size() - 1] << " " << argv[1];
         EXPECT_EQ(run.err, "");
     }
+}
+
+// kova-list says why, on standard error, and exits with 2.
+TEST(KovaWithoutDesktop, KovaListSaysWhy)
+{
+    x_session_only();
+    struct {
+        std::vector<std::string> argv;
+        const char* why;  // a part of what it says
+    } rows[] = {
+        {{"env", "-u", "DISPLAY", KOVA_LIST_PATH, "mail*"},
+         "neither DISPLAY nor WAYLAND_DISPLAY\nis set"},
+        {{"env", "-u", "DISPLAY", KOVA_LIST_PATH}, "neither DISPLAY nor WAYLAND_DISPLAY\nis set"},
+        {{"env", "DISPLAY=:4093", KOVA_LIST_PATH, "*"},
+         "no X server takes a connection at DISPLAY=:4093"},
+        {{"env", "-u", "DISPLAY", "WAYLAND_DISPLAY=kova-no-compositor",
+          "SWAYSOCK=/nonexistent/sway-ipc.sock", KOVA_LIST_PATH},
+         "nothing takes a connection at sway's IPC socket (SWAYSOCK, or I3SOCK)\n"
+         "  /nonexistent/sway-ipc.sock\n"},
+        {{"env", "-u", "DISPLAY", "WAYLAND_DISPLAY=kova-no-compositor", KOVA_LIST_PATH},
+         "no compositor answers at WAYLAND_DISPLAY=kova-no-compositor"},
+    };
+    for (const auto& row : rows) {
+        ProgramRun run = run_program(row.argv);
+        EXPECT_EQ(run.exit_code, 2) << row.argv[2];
+        EXPECT_EQ(run.out, "") << row.argv[2];
+        EXPECT_NE(run.err.find(row.why), std::string::npos) << row.argv[2] << ": " << run.err;
+    }
+}
+
+// A kova-list whose folder lacks the module of the session's desktop says
+// which, where kova would answer 2 without a word.
+TEST(KovaWithoutDesktop, KovaListNamesAMissingModule)
+{
+    x_session_only();
+    char pattern[] = "/tmp/kova-list-modules-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string folder = pattern;
+    ASSERT_TRUE(copy_program(KOVA_LIST_PATH, folder + "/kova-list"));
+    ASSERT_EQ(unlink((folder + "/libkova-x11.so").c_str()), 0);
+    ProgramRun run = run_program({"env", "DISPLAY=:4093", folder + "/kova-list"});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_NE(run.err.find("kova's module libkova-x11.so for this session's desktop did not load"),
+              std::string::npos)
+        << run.err;
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// The exit of a child that got no namespace of its own.
+constexpr int NO_NAMESPACE = 125;
+
+bool write_text(const char* path, const std::string& text)
+{
+    int fd = open(path, O_WRONLY | O_CLOEXEC);
+    bool written = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
+    if (fd >= 0)
+        close(fd);
+    return written;
+}
+
+// In a forked child: a network namespace with loopback alone, where a
+// name server (a socket on 127.0.0.1:53 that kova holds and nobody reads)
+// never answers, and /etc/resolv.conf names it, bound over the system's
+// in a mount namespace; both in a user namespace of the test's but as
+// root. Then kova, for a display on a host of a name to look up. Returns
+// only when that cannot be set up.
+int exec_kova_with_a_silent_name_server(const char* resolv_conf)
+{
+    uid_t uid = getuid();
+    gid_t gid = getgid();
+    int spaces = CLONE_NEWNS | CLONE_NEWNET | (geteuid() == 0 ? 0 : CLONE_NEWUSER);
+    if (unshare(spaces) != 0)
+        return NO_NAMESPACE;
+    if ((spaces & CLONE_NEWUSER) &&
+        !(write_text("/proc/self/setgroups", "deny") &&
+          write_text("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+          write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")))
+        return NO_NAMESPACE;
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return NO_NAMESPACE;
+    int control = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq loopback{};
+    strcpy(loopback.ifr_name, "lo");
+    if (control < 0 || ioctl(control, SIOCGIFFLAGS, &loopback) != 0)
+        return NO_NAMESPACE;
+    loopback.ifr_flags = short(loopback.ifr_flags | IFF_UP);
+    if (ioctl(control, SIOCSIFFLAGS, &loopback) != 0)
+        return NO_NAMESPACE;
+    int name_server = socket(AF_INET, SOCK_DGRAM, 0);  // inherited by kova
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(53);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (name_server < 0 ||
+        bind(name_server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return NO_NAMESPACE;
+    // Without the file the C library asks 127.0.0.1 all the same.
+    if (access("/etc/resolv.conf", F_OK) == 0 &&
+        mount(resolv_conf, "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+        return NO_NAMESPACE;
+    for (const char* name : {"WAYLAND_DISPLAY", "SWAYSOCK", "I3SOCK", "WINDOWID"})
+        unsetenv(name);
+    setenv("DISPLAY", "kova-unanswered.invalid:0", 1);
+    execl(KOVA_PATH, KOVA_PATH, "mail*", "/r", static_cast<char*>(nullptr));
+    return NO_NAMESPACE;
+}
+
+// A display whose host's name the resolver never answers for: kova gives
+// up within 3 s of its start, where the resolver alone would wait 10 s
+// (5 s a try, twice). Skipped where the kernel gives the test no user
+// namespace.
+TEST(KovaWithoutDesktop, AnUnansweredNameLookupIsAnErrorWithin3s)
+{
+    char resolv_conf[] = "/tmp/kova-resolv-XXXXXX";
+    int fd = mkstemp(resolv_conf);
+    ASSERT_GE(fd, 0);
+    const std::string line = "nameserver 127.0.0.1\n";
+    EXPECT_EQ(write(fd, line.data(), line.size()), ssize_t(line.size()));
+    close(fd);
+    chmod(resolv_conf, 0644);
+    int64_t begun = now_ms();
+    pid_t child = fork();
+    if (child == 0)
+        _exit(exec_kova_with_a_silent_name_server(resolv_conf));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    int64_t elapsed = now_ms() - begun;
+    unlink(resolv_conf);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    if (WEXITSTATUS(status) == NO_NAMESPACE)
+        GTEST_SKIP() << "no user, mount and network namespace for the test";
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_LT(elapsed, 3000);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,8 @@
 #include <vector>
 
 #include "tests/support/gnome_test_desktop.h"
+#include "tests/support/kova_list_output.h"
+#include "tests/support/sandboxed_bus.h"
 #include "tests/support/now_ms.h"
 
 namespace {
@@ -98,7 +101,7 @@ class GnomeKova : public testing::Test {
 protected:
     static inline GnomeDesktop desktop{};
     static inline SessionProgram windows{}, x_windows{};
-    static inline std::string kova, script;
+    static inline std::string kova, kova_list, script;
     static inline bool started = false;
 
     static void SetUpTestSuite()
@@ -127,6 +130,7 @@ protected:
     static bool make_windows()
     {
         kova = gnome_desktop_file(desktop, KOVA_PATH);
+        kova_list = gnome_desktop_file(desktop, KOVA_LIST_PATH);
         std::string library = gnome_desktop_file(desktop, KOVA2_PATH);
         script = desktop.directory + "/kova2.rexx";
         setenv("LD_LIBRARY_PATH", desktop.directory.c_str(), 1);
@@ -134,7 +138,7 @@ protected:
                                          "kova-test"};
         for (int i = 0; i < WAYLAND_TARGETS; i++)
             argv.push_back(TITLES[i]);
-        if (kova.empty() || library.empty() || argv[0].empty() ||
+        if (kova.empty() || kova_list.empty() || library.empty() || argv[0].empty() ||
             !session_program_start(&windows, argv, gnome_session_variables(desktop)) ||
             !session_program_await(&windows, "ready", START_MS))
             return false;
@@ -282,6 +286,38 @@ TEST_F(GnomeKova, Rows)
     }
 }
 
+// kova-list names the route and marks the window that kova, given the same
+// words, then focuses, on whichever workspace it is.
+TEST_F(GnomeKova, KovaListMarksTheWindowKovaFocuses)
+{
+    struct {
+        const char* pattern;
+        Target focused;  // EDITOR: none marked, kova answers 2
+    } rows[] = {
+        {"mail*", INBOX},     {"*drafts", DRAFTS}, {"away*", AWAY},
+        {"hidden*", HIDDEN},  {"x window*", XWIN}, {"news*", EDITOR},
+        {"*", EDITOR},  // no ancestor of kova's has a window
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(reset()) << row.pattern;
+        ProgramRun listed = run_as_session_user({kova_list, row.pattern}, 2 * WAIT_MS);
+        KovaListOutput output;
+        EXPECT_EQ(listed.exit_code, 0) << row.pattern << ": " << listed.err;
+        ASSERT_TRUE(kova_list_read(listed.out, &output)) << row.pattern << ": " << listed.out;
+        EXPECT_EQ(output.route.rfind("GNOME Shell through kova's extension", 0), 0u)
+            << output.route;
+        std::string marked = kova_list_marked(output);
+        int exit_code = run_as_session_user({kova, row.pattern}, 2 * WAIT_MS).exit_code;
+        EXPECT_EQ(marked, row.focused == EDITOR ? "" : TITLES[row.focused])
+            << row.pattern << ": " << listed.out;
+        EXPECT_EQ(exit_code, row.focused == EDITOR ? 2 : 0) << row.pattern;
+        Seen seen;
+        ASSERT_TRUE(look_until(&seen, [&](const Seen& s) {
+            return s.focused == TITLES[row.focused];
+        })) << row.pattern << ": kova-list marked [" << marked << "], " << described(seen);
+    }
+}
+
 // What the rows' first match rests on: the List holds the windows in the
 // order they were made, whatever was raised since.
 TEST_F(GnomeKova, ListedInTheOrderMade)
@@ -385,6 +421,18 @@ TEST_F(GnomeKova, WhichSessionIsGnome)
         ProgramRun run = run_as_session_user(argv, 2 * WAIT_MS);
         EXPECT_EQ(run.exit_code, row.exit_code) << row.what;
         EXPECT_EQ(run.err, "") << row.what;
+        // kova-list says the same of that session: a shell that knows no
+        // extension of kova's, or the X11 route.
+        std::replace(argv.begin(), argv.end(), kova, kova_list);
+        ProgramRun listed = run_as_session_user(argv, 2 * WAIT_MS);
+        if (row.shell_owned) {
+            EXPECT_EQ(listed.exit_code, 2) << row.what;
+            EXPECT_NE(listed.err.find("GNOME Shell serves kova only through kova's extension"),
+                      std::string::npos)
+                << row.what << ": " << listed.err;
+        } else {
+            EXPECT_EQ(listed.out.rfind("desktop: X11", 0), 0u) << row.what << ": " << listed.out;
+        }
         Seen seen;
         ASSERT_TRUE(look(&seen)) << row.what;
         EXPECT_EQ(seen.focused, TITLES[EDITOR]) << row.what;
@@ -397,7 +445,7 @@ TEST_F(GnomeKova, WhichSessionIsGnome)
 }
 
 // A shell that stops answering (SIGSTOP): kova gives up with an error
-// within 3 s, checks included.
+// within 3 s, checks included, and kova-list says it stopped answering.
 TEST_F(GnomeKova, StoppedShellIsAnErrorWithin3s)
 {
     ASSERT_EQ(kill(desktop.shell.pid, SIGSTOP), 0);
@@ -411,9 +459,35 @@ TEST_F(GnomeKova, StoppedShellIsAnErrorWithin3s)
             EXPECT_EQ(run.exit_code, 2) << check;
             EXPECT_LT(run.elapsed_ms, 3000) << check;
         }
+        ProgramRun listed = run_as_session_user({kova_list, "mail*"}, 10000);
+        EXPECT_EQ(listed.exit_code, 2) << listed.out << listed.err;
+        EXPECT_LT(listed.elapsed_ms, 3000);
+        EXPECT_NE(listed.err.find("the desktop stopped answering"), std::string::npos)
+            << listed.err;
     }
     Seen seen;
     EXPECT_TRUE(look_until(&seen, [](const Seen& s) { return s.focused == TITLES[EDITOR]; }));
+}
+
+// Who may call kova's extension: any unsandboxed program of the session's
+// user; a sandboxed one, behind xdg-dbus-proxy with a sandbox's default
+// filter, does not reach GNOME Shell at all.
+TEST_F(GnomeKova, SandboxedProgramsDoNotReachTheExtension)
+{
+    SandboxedBus sandbox;
+    ASSERT_TRUE(sandboxed_bus_start(&sandbox, desktop.bus_address,
+                                    desktop.runtime_dir + "/sandbox-bus",
+                                    gnome_session_variables(desktop)));
+    const std::vector<std::string> list = {"--dest", "org.gnome.Shell", "--object-path",
+                                           "/invalid/kova/Windows", "--method",
+                                           "invalid.kova.Windows.List"};
+    ProgramRun unsandboxed = bus_call_on(desktop.bus_address, list);
+    EXPECT_EQ(unsandboxed.exit_code, 0) << unsandboxed.err;
+    EXPECT_NE(unsandboxed.out.find(TITLES[EDITOR]), std::string::npos) << unsandboxed.out;
+    ProgramRun sandboxed = bus_call_on(sandbox.address, list);
+    EXPECT_NE(sandboxed.exit_code, 0) << sandboxed.out;
+    EXPECT_NE(sandboxed.err.find("ServiceUnknown"), std::string::npos) << sandboxed.err;
+    sandboxed_bus_stop(&sandbox);
 }
 
 // The ES-module variant for GNOME Shell 45 and later, loaded by gjs as a

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/gnome_test_desktop.h"
+#include "tests/support/kova_list_output.h"
 #include "tests/support/now_ms.h"
 
 namespace {
@@ -113,6 +114,51 @@ TEST_F(GnomeExtensionRelease, InstalledVariantListsTheRunningShell)
     EXPECT_EQ(desktop.kova_state, GNOME_EXTENSION_ENABLED) << desktop.kova_error;
 }
 
+// The extension disabled, as a user may in the Extensions app: kova-list
+// says so and how to enable it again, which works at once.
+TEST_F(GnomeExtensionRelease, KovaListTellsADisabledExtension)
+{
+    ASSERT_TRUE(started);
+    ASSERT_EQ(desktop.kova_state, GNOME_EXTENSION_ENABLED) << desktop.kova_error;
+    use_wayland_session(desktop.runtime_dir, desktop.wayland_display, desktop.bus_address);
+    setenv("HOME", desktop.directory.c_str(), 1);
+    std::string kova_list = gnome_desktop_file(desktop, KOVA_LIST_PATH);
+    ASSERT_FALSE(kova_list.empty());
+    auto extensions_call = [](const char* method) {
+        return run_as_session_user({"gdbus", "call", "--session", "--dest", "org.gnome.Shell",
+                                    "--object-path", "/org/gnome/Shell", "--method",
+                                    std::string("org.gnome.Shell.Extensions.") + method,
+                                    "kova@kova.invalid"},
+                                   WAIT_MS);
+    };
+    ProgramRun disabled = extensions_call("DisableExtension");
+    ASSERT_EQ(disabled.exit_code, 0) << disabled.err;
+    std::vector<ListedWindow> windows;
+    for (int64_t deadline = now_ms() + WAIT_MS; now_ms() < deadline && gnome_list(&windows);) {
+    }
+    ASSERT_FALSE(gnome_list(&windows)) << "the disabled extension still lists";
+    ProgramRun listed = run_as_session_user({kova_list, "mail*"}, 10000);
+    EXPECT_EQ(listed.exit_code, 2);
+    EXPECT_EQ(listed.out, "");
+    EXPECT_NE(listed.err.find("which is installed but disabled:\n  " + desktop.directory),
+              std::string::npos)
+        << listed.err;
+    EXPECT_NE(listed.err.find("    gnome-extensions enable kova@kova.invalid\n"),
+              std::string::npos)
+        << listed.err;
+
+    ProgramRun enabled = extensions_call("EnableExtension");
+    ASSERT_EQ(enabled.exit_code, 0) << enabled.err;
+    bool lists = false;
+    for (int64_t deadline = now_ms() + WAIT_MS; !lists && now_ms() < deadline;)
+        lists = gnome_list(&windows);
+    ASSERT_TRUE(lists) << "the extension enabled again does not list";
+    listed = run_as_session_user({kova_list}, 10000);
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    EXPECT_EQ(listed.out.rfind("desktop: GNOME Shell through kova's extension", 0), 0u)
+        << listed.out;
+}
+
 // A shell newer than kova's extension: its metadata lists only the
 // release before the running one. With the windows Mail - Inbox and
 // Editor, the Editor focused by the tests' extension, which also says
@@ -122,7 +168,7 @@ class NewerShell : public testing::Test {
 protected:
     static inline GnomeDesktop desktop{};
     static inline SessionProgram windows{};
-    static inline std::string kova;
+    static inline std::string kova, kova_list;
     static inline bool started = false;
 
     static void SetUpTestSuite()
@@ -145,8 +191,9 @@ protected:
         use_wayland_session(desktop.runtime_dir, desktop.wayland_display, desktop.bus_address);
         setenv("HOME", desktop.directory.c_str(), 1);
         kova = gnome_desktop_file(desktop, KOVA_PATH);
+        kova_list = gnome_desktop_file(desktop, KOVA_LIST_PATH);
         std::string test_wl = gnome_desktop_file(desktop, KOVA_TEST_WL_PATH);
-        if (kova.empty() || test_wl.empty() ||
+        if (kova.empty() || kova_list.empty() || test_wl.empty() ||
             !session_program_start(&windows, {test_wl, "kova-test", "Mail - Inbox", "Editor"},
                                    gnome_session_variables(desktop)) ||
             !session_program_await(&windows, "ready", START_MS))
@@ -191,6 +238,17 @@ TEST_F(GnomeShellNewerThanTheExtension, IsAnErrorWithin3sNeverFocus)
         EXPECT_LT(run.elapsed_ms, 3000) << check;
         EXPECT_EQ(gnome_test_call("FocusedTitle", {}), "'Editor'") << check;
     }
+    // kova-list tells why, with the release to add to the extension's list.
+    ProgramRun listed = run_as_session_user({kova_list, "mail*"}, 10000);
+    EXPECT_EQ(listed.exit_code, 2);
+    EXPECT_LT(listed.elapsed_ms, 3000);
+    std::string shell = "GNOME Shell " + desktop.shell_version +
+        " has kova's extension as out of date:\n  " + desktop.directory +
+        "/.local/share/gnome-shell/extensions/kova@kova.invalid\n";
+    EXPECT_NE(listed.err.find(shell), std::string::npos) << listed.err;
+    EXPECT_NE(listed.err.find("add \"" + gnome_shell_major(desktop.shell_version) + "\" to the"),
+              std::string::npos)
+        << listed.err;
 }
 
 // What the README offers a user of such a shell who will not wait for a
@@ -199,6 +257,11 @@ TEST_F(GnomeShellNewerWithTheVersionCheckOff, EnablesTheExtension)
 {
     ASSERT_TRUE(started);
     EXPECT_EQ(desktop.kova_state, GNOME_EXTENSION_ENABLED) << desktop.kova_error;
+    ProgramRun listed = run_as_session_user({kova_list, "mail*"}, 10000);
+    KovaListOutput output;
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    ASSERT_TRUE(kova_list_read(listed.out, &output)) << listed.out;
+    EXPECT_EQ(kova_list_marked(output), "Mail - Inbox") << listed.out;
     EXPECT_EQ(run_as_session_user({kova, "mail*"}, 10000).exit_code, 0);
     EXPECT_EQ(gnome_test_call("FocusedTitle", {}), "'Mail - Inbox'");
 }

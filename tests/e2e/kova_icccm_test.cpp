@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/kova_list_output.h"
 #include "tests/support/run_program.h"
 #include "tests/support/x_test_desktop.h"
 
@@ -18,12 +19,14 @@ struct BareX {
     static constexpr const char* const* WINDOW_MANAGER = NO_WINDOW_MANAGER;
     static constexpr DesktopReady READY = READY_MARKED;
     static constexpr bool MANAGED = false;
+    static constexpr const char* ROUTE = "X11, no window manager";  // as kova-list names it
 };
 
 struct Twm {
     static constexpr const char* const* WINDOW_MANAGER = TWM;
     static constexpr DesktopReady READY = READY_MANAGING;
     static constexpr bool MANAGED = true;
+    static constexpr const char* ROUTE = "X11, window manager without EWMH";
 };
 
 namespace {
@@ -135,6 +138,42 @@ TYPED_TEST(IcccmDesktop, SwitchCheckAndUnlistedWindows)
             words.push_back(row.option);
         EXPECT_EQ(kova(words).exit_code, row.expected) << shown;
         EXPECT_EQ(x_input_focus(&this->x), row.focus) << shown;
+    }
+}
+
+// kova-list names the kind of list and marks the window that kova, given
+// the same words, then gives the input focus; it lists neither the
+// unmapped nor the override-redirect window.
+TYPED_TEST(IcccmDesktop, KovaListMarksTheWindowKovaFocuses)
+{
+    struct {
+        const char* pattern;
+        xcb_window_t focus;  // XCB_WINDOW_NONE: none marked, kova answers 2
+    } rows[] = {
+        {"mail*", this->mail_inbox},
+        {"*drafts", this->mail_drafts},
+        {"hidden*", XCB_WINDOW_NONE},
+        {"popup*", XCB_WINDOW_NONE},
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(x_set_input_focus(&this->x, this->editor)) << row.pattern;
+        ProgramRun listed = run_program({KOVA_LIST_PATH, row.pattern});
+        KovaListOutput output;
+        EXPECT_EQ(listed.exit_code, 0) << row.pattern;
+        ASSERT_TRUE(kova_list_read(listed.out, &output)) << row.pattern << ": " << listed.out;
+        EXPECT_EQ(output.route.rfind(TypeParam::ROUTE, 0), 0u) << output.route;
+        EXPECT_EQ(output.entries.size(), 3u) << listed.out;
+        std::string marked = kova_list_marked(output);
+        int exit_code = kova({row.pattern}).exit_code;
+        if (row.focus == XCB_WINDOW_NONE) {
+            EXPECT_EQ(marked, "") << row.pattern;
+            EXPECT_EQ(exit_code, 2) << row.pattern;
+            EXPECT_EQ(x_input_focus(&this->x), this->editor) << row.pattern;
+        } else {
+            EXPECT_EQ(marked, x_window_title(&this->x, row.focus)) << row.pattern;
+            EXPECT_EQ(exit_code, 0) << row.pattern;
+            EXPECT_EQ(x_input_focus(&this->x), row.focus) << row.pattern << ": marked " << marked;
+        }
     }
 }
 

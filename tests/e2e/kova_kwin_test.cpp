@@ -20,8 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/kova_list_output.h"
 #include "tests/support/kwin_test_desktop.h"
 #include "tests/support/now_ms.h"
+#include "tests/support/sandboxed_bus.h"
 
 namespace {
 
@@ -78,11 +80,21 @@ const char* const TITLES[TARGETS] = {
     "Hidden - minimized",
 };
 
+// kova-list as the session's user, with the desktop's HOME, where the
+// .desktop files that grant KWin's window management are.
+ProgramRun kova_list_run(const KwinDesktop& desktop, const std::string& program,
+                         const std::vector<std::string>& words)
+{
+    std::vector<std::string> argv = {"env", "HOME=" + desktop.directory, program};
+    argv.insert(argv.end(), words.begin(), words.end());
+    return run_as_session_user(argv, 10000);
+}
+
 class KwinKova : public testing::Test {
 public:
     // The two routes' programs: a kova that a .desktop file grants the
-    // window management, and one that none does.
-    static inline std::string kova, kova_undeclared;
+    // window management, and one that none does; and kova-list alike.
+    static inline std::string kova, kova_undeclared, kova_list, kova_list_undeclared;
 
 protected:
     static inline KwinDesktop desktop{};
@@ -135,13 +147,17 @@ protected:
     {
         kova = kwin_desktop_program(desktop, KOVA_PATH, "kova", true);
         kova_undeclared = kwin_desktop_program(desktop, KOVA_PATH, "kova-undeclared", false);
+        kova_list = kwin_desktop_program(desktop, KOVA_LIST_PATH, "kova-list", true);
+        kova_list_undeclared =
+            kwin_desktop_program(desktop, KOVA_LIST_PATH, "kova-list-undeclared", false);
         plasma = kwin_desktop_program(desktop, KOVA_TEST_PLASMA_PATH, "kova-test-plasma", true);
         std::vector<std::string> argv = {
             kwin_desktop_program(desktop, KOVA_TEST_WL_PATH, "kova-test-wl", false),
             "kova-test"};
         for (const char* title : TITLES)
             argv.push_back(title);
-        if (kova.empty() || kova_undeclared.empty() || plasma.empty() || argv[0].empty() ||
+        if (kova.empty() || kova_undeclared.empty() || kova_list.empty() ||
+            kova_list_undeclared.empty() || plasma.empty() || argv[0].empty() ||
             !session_program_start(&windows, argv, kwin_session_variables(desktop)) ||
             !session_program_await(&windows, "ready", START_MS))
             return false;
@@ -188,11 +204,13 @@ protected:
 struct Route {
     const char* name;
     const std::string* program;
+    const std::string* lister;  // the kova-list that takes the same route
+    const char* listed;         // the route as kova-list names it
 };
 
 const Route ROUTES[] = {
-    {"native", &KwinKova::kova},
-    {"script", &KwinKova::kova_undeclared},
+    {"native", &KwinKova::kova, &KwinKova::kova_list, "KDE Plasma window management"},
+    {"script", &KwinKova::kova_undeclared, &KwinKova::kova_list_undeclared, "KWin script"},
 };
 
 struct Row {
@@ -249,6 +267,74 @@ TEST_F(KwinKova, Rows)
                 minimized.push_back(TITLES[HIDDEN]);
             EXPECT_EQ(seen.minimized, minimized) << what;
         }
+    }
+}
+
+// On either route kova-list names it, and marks the window that a kova of
+// the same route, given the same words, then makes active; the script
+// route's tells how to grant the faster one.
+TEST_F(KwinKova, KovaListMarksTheWindowKovaFocuses)
+{
+    struct {
+        const char* pattern;
+        Target active;  // EDITOR: none marked, kova answers 2
+    } rows[] = {
+        {"mail*", INBOX},
+        {"*drafts", DRAFTS},
+        {"hidden*", HIDDEN},
+        {"news*", EDITOR},
+        {"*", EDITOR},  // no ancestor of kova's has a window
+    };
+    for (const Route& route : ROUTES) {
+        for (const auto& row : rows) {
+            std::string what = std::string(route.name) + ": " + row.pattern;
+            ASSERT_TRUE(reset()) << what;
+            ProgramRun listed = kova_list_run(desktop, *route.lister, {row.pattern});
+            KovaListOutput output;
+            EXPECT_EQ(listed.exit_code, 0) << what << ": " << listed.err;
+            ASSERT_TRUE(kova_list_read(listed.out, &output)) << what << ": " << listed.out;
+            EXPECT_EQ(output.route.rfind(route.listed, 0), 0u) << what << ": " << output.route;
+            bool grant_told = listed.out.find("and none names\n  " + *route.lister + "\n") !=
+                std::string::npos;
+            EXPECT_EQ(grant_told, route.program == &kova_undeclared) << what << ": " << listed.out;
+            EXPECT_EQ(output.entries.size(), size_t(TARGETS)) << what << ": " << listed.out;
+            std::string marked = kova_list_marked(output);
+            int exit_code = run_as_session_user({*route.program, row.pattern}, 2 * WAIT_MS).exit_code;
+            EXPECT_EQ(marked, row.active == EDITOR ? "" : TITLES[row.active]) << what;
+            EXPECT_EQ(exit_code, row.active == EDITOR ? 2 : 0) << what;
+            Seen seen;
+            ASSERT_TRUE(look(&seen)) << what;
+            EXPECT_EQ(seen.active, TITLES[row.active]) << what << ": kova-list marked [" << marked
+                                                       << "]";
+        }
+    }
+}
+
+// Where no route serves, kova-list says why: KWin offers a program that no
+// .desktop file names no window list, and the script route needs the bus.
+TEST_F(KwinKova, KovaListSaysWhyNoRouteServes)
+{
+    struct {
+        const char* what;
+        std::vector<std::string> variables;  // for env
+        const char* why;                     // a part of what it says
+    } rows[] = {
+        {"no bus variable", {"-u", "DBUS_SESSION_BUS_ADDRESS"},
+         "offers kova no window\nlist"},
+        {"no Wayland session", {"-u", "WAYLAND_DISPLAY"},
+         "neither DISPLAY nor WAYLAND_DISPLAY"},
+        {"no compositor there", {"-u", "DBUS_SESSION_BUS_ADDRESS",
+                                 "WAYLAND_DISPLAY=kova-no-compositor"},
+         "no compositor answers at WAYLAND_DISPLAY=kova-no-compositor"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> argv = {"env"};
+        argv.insert(argv.end(), row.variables.begin(), row.variables.end());
+        argv.insert(argv.end(), {kova_list_undeclared, "mail*"});
+        ProgramRun run = run_as_session_user(argv, 2 * WAIT_MS);
+        EXPECT_EQ(run.exit_code, 2) << row.what;
+        EXPECT_EQ(run.out, "") << row.what;
+        EXPECT_NE(run.err.find(row.why), std::string::npos) << row.what << ": " << run.err;
     }
 }
 
@@ -350,7 +436,8 @@ TEST_F(KwinKova, RouteByTheSessionsVariables)
 const char NO_COMPOSITOR[] = "WAYLAND_DISPLAY=kova-no-compositor";
 
 // A KWin that stops answering (SIGSTOP): kova gives up with an error
-// within 3 s, checks included, on either route (the ungranted kova tries
+// within 3 s, checks included, and kova-list says the desktop stopped
+// answering, on either route (the ungranted kova tries
 // the native one first, which waits for KWin's Wayland answer; with no
 // compositor to try, the script route waits for KWin's D-Bus one); the
 // script route leaves no file, and once KWin goes on no script stays
@@ -360,24 +447,49 @@ TEST_F(KwinKova, StoppedKwinIsAnErrorWithin3s)
     struct {
         const char* what;
         std::vector<std::string> argv;
+        bool says_why;  // kova-list
     } runs[] = {
-        {"native", {kova}},
-        {"ungranted", {kova_undeclared}},
-        {"script alone", {"env", NO_COMPOSITOR, kova_undeclared}},
+        {"native", {kova}, false},
+        {"ungranted", {kova_undeclared}, false},
+        {"script alone", {"env", NO_COMPOSITOR, kova_undeclared}, false},
+        {"kova-list native", {kova_list}, true},
+        {"kova-list ungranted", {kova_list_undeclared}, true},
+        {"kova-list, script alone", {"env", NO_COMPOSITOR, kova_list_undeclared}, true},
     };
+    ASSERT_TRUE(kwin_bus_heard(&desktop, WAIT_MS));
     ASSERT_EQ(kill(desktop.kwin.pid, SIGSTOP), 0);
     {
         Resume resume{desktop.kwin.pid};
         for (const auto& run_of : runs) {
             for (const char* check : {"", "/r"}) {
+                std::string what = std::string(run_of.what) + " " + check;
+                desktop.heard.clear();
                 std::vector<std::string> argv = run_of.argv;
                 argv.push_back("mail*");
                 if (*check)
                     argv.push_back(check);
                 ProgramRun run = run_as_session_user(argv, 10000);
-                EXPECT_EQ(run.exit_code, 2) << run_of.what << " " << check;
-                EXPECT_LT(run.elapsed_ms, 3000) << run_of.what << " " << check;
-                EXPECT_EQ(kwin_script_files(desktop), std::vector<std::string>{}) << run_of.what;
+                EXPECT_EQ(run.exit_code, 2) << what;
+                EXPECT_LT(run.elapsed_ms, 3000) << what;
+                EXPECT_EQ(kwin_script_files(desktop), std::vector<std::string>{}) << what;
+                if (run_of.says_why) {
+                    EXPECT_NE(run.err.find("the desktop stopped answering"), std::string::npos)
+                        << what << ": " << run.err;
+                }
+                // A script kova asked KWin to load, it asked KWin to unload
+                // again as it gave up, by the script's name.
+                ASSERT_TRUE(kwin_bus_heard(&desktop, WAIT_MS)) << what;
+                std::vector<std::string> loaded, unloaded;
+                for (const KwinBusCall& call : desktop.heard) {
+                    if (call.member == "loadScript" && call.strings.size() == 2)
+                        loaded.push_back(call.sender + " " + call.strings[1]);
+                    if (call.member == "unloadScript" && call.strings.size() == 1)
+                        unloaded.push_back(call.sender + " " + call.strings[0]);
+                }
+                EXPECT_EQ(unloaded, loaded) << what;
+                if (run_of.argv.size() > 1) {  // the script route alone
+                    EXPECT_EQ(loaded.size(), 1u) << what;
+                }
             }
         }
     }
@@ -449,6 +561,9 @@ TEST_F(KwinKova, InterruptedScriptRouteLeavesNothing)
     }
 }
 
+// A secret in the form of the script's, which no request draws.
+const std::string GUESSED_SECRET = "0123456789abcdef0123456789abcdef";
+
 // kova answers only KWin's connection: a list and an activation sent by
 // another client of the bus, while kova waits for KWin's (stopped), are
 // refused, and kova still gives up with an error rather than say FOCUS.
@@ -473,9 +588,10 @@ TEST_F(KwinKova, CallsNotFromKwinAreRefused)
             const char* what;
             std::vector<std::string> call;  // method and arguments, as gdbus reads them
         } impostors[] = {
-            {"a list", {"org.kova.KWinScript.List", "[<'Mail - Inbox'>]",
-                        "[<'" + id + " 1 n'>]"}},
-            {"an activation", {"org.kova.KWinScript.Activated", "'" + id + "'"}},
+            {"a list", {"org.kova.KWinScript.List", "'" + GUESSED_SECRET + "'",
+                        "[<'Mail - Inbox'>]", "[<'" + id + " 1 n'>]"}},
+            {"an activation",
+             {"org.kova.KWinScript.Activated", "'" + GUESSED_SECRET + "'", "'" + id + "'"}},
         };
         for (const auto& impostor : impostors) {
             std::vector<std::string> argv = {"gdbus", "call", "--session", "--dest", caller,
@@ -494,6 +610,108 @@ TEST_F(KwinKova, CallsNotFromKwinAreRefused)
         EXPECT_LT(now_ms() - begun, 3000);
         session_program_stop(&run);
     }
+}
+
+// Any client of the bus can have KWin run a script of its own, whose
+// calls to kova come from KWin's connection as those of kova's script do.
+// kova-test-forger does so for every connection that joins the bus, at
+// once: its script offers kova a made-up window and claims its
+// activation, in the calls' form with a secret and without. kova takes
+// none of it: no FOCUS for the made-up window, and a check finds the real
+// one, each time. The forger's calls reach kova's connections meanwhile.
+TEST_F(KwinKova, ScriptsOfOtherClientsCannotSteerKova)
+{
+    ASSERT_TRUE(kwin_bus_heard(&desktop, WAIT_MS));
+    desktop.heard.clear();
+    SessionProgram forger;
+    ASSERT_TRUE(session_program_start(
+        &forger,
+        {kwin_desktop_program(desktop, KOVA_TEST_FORGER_PATH, "kova-test-forger", false),
+         desktop.runtime_dir},
+        kwin_session_variables(desktop)));
+    ASSERT_TRUE(session_program_await(&forger, "ready", WAIT_MS));
+    struct {
+        const char* what;
+        std::vector<std::string> words;
+        int exit_code;
+        int runs;
+    } rows[] = {
+        {"the made-up window", {"forged*"}, 2, 30},
+        {"a check for a real window", {"mail*", "/r"}, 1, 20},
+    };
+    int runs = 0;
+    for (const auto& row : rows) {
+        std::vector<std::string> argv = {kova_undeclared};
+        argv.insert(argv.end(), row.words.begin(), row.words.end());
+        int wrong = 0;
+        for (int i = 0; i < row.runs; i++)
+            wrong += run_as_session_user(argv, 2 * WAIT_MS).exit_code != row.exit_code;
+        EXPECT_EQ(wrong, 0) << row.what << ": " << wrong << " of " << row.runs
+                            << " runs did not answer " << row.exit_code;
+        runs += row.runs;
+    }
+    session_program_stop(&forger);
+    ASSERT_TRUE(kwin_bus_heard(&desktop, WAIT_MS));
+    size_t lists = 0;
+    for (const KwinBusCall& call : desktop.heard)
+        lists += call.member == "List";
+    EXPECT_GT(lists, size_t(runs)) << "no forged List was heard";
+    Seen seen;
+    ASSERT_TRUE(look(&seen));
+    EXPECT_EQ(seen.active, TITLES[EDITOR]);
+}
+
+// Who may steer kova's script route: an unsandboxed program of the
+// session's user reaches KWin's scripting (and so may have KWin run a
+// script that calls kova) and kova's connection (which refuses it, as
+// above); a sandboxed one, behind xdg-dbus-proxy with a sandbox's default
+// filter, reaches neither: the proxy answers for them.
+TEST_F(KwinKova, SandboxedProgramsReachNeitherKwinsScriptingNorKova)
+{
+    SandboxedBus sandbox;
+    ASSERT_TRUE(sandboxed_bus_start(&sandbox, desktop.bus_address,
+                                    desktop.runtime_dir + "/sandbox-bus",
+                                    kwin_session_variables(desktop)));
+    const std::vector<std::string> scripting = {
+        "--dest", "org.kde.KWin", "--object-path", "/Scripting",
+        "--method", "org.kde.kwin.Scripting.isScriptLoaded", "kova-none"};
+    EXPECT_EQ(bus_call_on(desktop.bus_address, scripting).out, "(false,)\n")
+        << "KWin's scripting, unsandboxed";
+    ProgramRun sandboxed = bus_call_on(sandbox.address, scripting);
+    EXPECT_NE(sandboxed.exit_code, 0) << "KWin's scripting, sandboxed";
+    EXPECT_NE(sandboxed.err.find("ServiceUnknown"), std::string::npos) << sandboxed.err;
+
+    // kova's connection, while kova waits for KWin's (stopped) List.
+    ASSERT_TRUE(kwin_bus_heard(&desktop, WAIT_MS));
+    desktop.heard.clear();
+    ASSERT_EQ(kill(desktop.kwin.pid, SIGSTOP), 0);
+    {
+        Resume resume{desktop.kwin.pid};
+        SessionProgram run;
+        ASSERT_TRUE(session_program_start(&run, {"env", NO_COMPOSITOR, kova_undeclared, "mail*"},
+                                          kwin_session_variables(desktop)));
+        KwinBusCall load;
+        EXPECT_TRUE(kwin_bus_call_await(&desktop, "loadScript", &load, WAIT_MS));
+        const std::vector<std::string> list = {
+            "--dest", load.sender, "--object-path", "/org/kova/KWinScript",
+            "--method", "org.kova.KWinScript.List", "'" + GUESSED_SECRET + "'",
+            "[<'Mail - Inbox'>]", "[<'{00000000-0000-0000-0000-000000000001} 1 n'>]"};
+        struct {
+            const char* what;
+            const std::string& address;
+            const char* error;
+        } rows[] = {
+            {"unsandboxed: kova refuses", desktop.bus_address, "AccessDenied"},
+            {"sandboxed: the proxy hides kova", sandbox.address, "NameHasNoOwner"},
+        };
+        for (const auto& row : rows) {
+            ProgramRun call = bus_call_on(row.address, list);
+            EXPECT_NE(call.exit_code, 0) << row.what;
+            EXPECT_NE(call.err.find(row.error), std::string::npos) << row.what << ": " << call.err;
+        }
+        session_program_stop(&run);
+    }
+    sandboxed_bus_stop(&sandbox);
 }
 
 // libkova2.so in regina as the session's user: the interpreter is no
@@ -528,6 +746,7 @@ TEST(KwinRefusedGrant, ScriptRouteOrErrorWithin3s)
     ASSERT_TRUE(kwin_desktop_start(&desktop, false, true, false));
     use_wayland_session(desktop.runtime_dir, desktop.wayland_display, desktop.bus_address);
     std::string kova = kwin_desktop_program(desktop, KOVA_PATH, "kova", true);
+    std::string kova_list_granted = kwin_desktop_program(desktop, KOVA_LIST_PATH, "kova-list", true);
     std::string plasma =
         kwin_desktop_program(desktop, KOVA_TEST_PLASMA_PATH, "kova-test-plasma", true);
     SessionProgram windows;
@@ -541,6 +760,18 @@ TEST(KwinRefusedGrant, ScriptRouteOrErrorWithin3s)
     // window management.
     Seen seen;
     EXPECT_FALSE(look(plasma, &seen)) << "KWin granted the window management";
+    // kova-list, whose file names it, says so and lists through the script route.
+    ProgramRun listed = kova_list_run(desktop, kova_list_granted, {"mail*"});
+    KovaListOutput output;
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    ASSERT_TRUE(kova_list_read(listed.out, &output)) << listed.out;
+    EXPECT_EQ(output.route.rfind("KWin script", 0), 0u) << output.route;
+    EXPECT_NE(listed.out.find("/.local/share/applications/kova-list.desktop\nnames " +
+                              kova_list_granted),
+              std::string::npos)
+        << listed.out;
+    EXPECT_NE(listed.out.find("and yet\nKWin did not grant it"), std::string::npos) << listed.out;
+    EXPECT_EQ(kova_list_marked(output), TITLES[INBOX]) << listed.out;
 
     struct {
         const char* what;

@@ -28,6 +28,7 @@ struct GivingUp {
     std::vector<std::string> argv;
     int exit_code;
     const char* out;
+    const char* err = "";  // a part of what it says there
 };
 
 void expect_gives_up(const GivingUp& row, const std::vector<pid_t>& known)
@@ -37,6 +38,7 @@ void expect_gives_up(const GivingUp& row, const std::vector<pid_t>& known)
                               << RUN_LIMIT_MS << " ms";
     EXPECT_EQ(run.exit_code, row.exit_code) << row.what;
     EXPECT_EQ(run.out, row.out) << row.what;
+    EXPECT_NE(run.err.find(row.err), std::string::npos) << row.what << ": " << run.err;
     EXPECT_LT(run.elapsed_ms, GIVE_UP_MS) << row.what;
     std::vector<pid_t> left = stop_strays(known);
     EXPECT_TRUE(left.empty()) << row.what << ": left " << left.size()
@@ -76,6 +78,7 @@ TEST_F(FrozenXServer, KovaAndKova2GiveUp)
     const GivingUp rows[] = {
         {"kova mail* /r", {KOVA_PATH, "mail*", "/r"}, 2, ""},
         {"kova mail*", {KOVA_PATH, "mail*"}, 2, ""},
+        {"kova-list mail*", {KOVA_LIST_PATH, "mail*"}, 2, "", "the desktop stopped answering"},
         {"KOVA2('mail*', '/r')", {"regina", check_script}, 0, "ERROR:\n"},
         {"KOVA2('mail*')", {"regina", switch_script}, 0, "ERROR:\n"},
     };
@@ -119,6 +122,8 @@ TEST(SilentDisplay, KovaGivesUpOnAPeerThatNeverReplies)
                            "mail*", "/r"}, 2, ""},
         {"kova mail*", {"env", display, "XAUTHORITY=/dev/null", KOVA_PATH,
                         "mail*"}, 2, ""},
+        {"kova-list mail*", {"env", display, "XAUTHORITY=/dev/null", KOVA_LIST_PATH,
+                             "mail*"}, 2, "", "the desktop stopped answering"},
     };
     if (number != 0)
         for (const GivingUp& row : rows)

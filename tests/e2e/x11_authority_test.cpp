@@ -4,6 +4,7 @@
 // entry of the authority file and that a wrong one keeps it out.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -104,6 +105,51 @@ TEST_F(X11Authority, AWrongOrMissingCookieKeepsKovaOut)
     EXPECT_EQ(kova_with(entry(X_FAMILY_LOCAL, "elsewhere", number, COOKIE)), 2);
     EXPECT_EQ(kova_with(""), 2);
     EXPECT_EQ(kova_with(entry(X_FAMILY_WILD, "", "", COOKIE).substr(0, 20)), 2);
+}
+
+// kova-list says that the server refused kova, and where kova read the
+// cookie; with the right one it lists the window.
+TEST_F(X11Authority, KovaListTellsARefusal)
+{
+    struct {
+        const char* what;
+        std::string authority;
+        int exit_code;
+        const char* said;  // a part of its output
+    } rows[] = {
+        {"wrong cookie", entry(X_FAMILY_WILD, "", "", WRONG_COOKIE), 2,
+         "refused kova's connection"},
+        {"no cookie", "", 2, "refused kova's connection"},
+        {"the right cookie", entry(X_FAMILY_WILD, "", "", COOKIE), 0, "  Probe\n"},
+    };
+    for (const auto& row : rows) {
+        std::string path = write_authority("client", row.authority);
+        ProgramRun run = run_program({"env", "XAUTHORITY=" + path, KOVA_LIST_PATH, "probe"});
+        EXPECT_EQ(run.exit_code, row.exit_code) << row.what;
+        EXPECT_NE((run.out + run.err).find(row.said), std::string::npos)
+            << row.what << ": " << run.out << run.err;
+        if (row.exit_code == 2) {
+            EXPECT_NE(run.err.find("(" + path + ")"), std::string::npos) << run.err;
+        }
+    }
+}
+
+// An authority file far past any real one's size: kova reads no more
+// than its bound of it and gives up within the request's 3 s, though the
+// right cookie comes after 4 GiB of holes (a sparse file, read as zeros:
+// entries of another family).
+TEST_F(X11Authority, AHugeFileIsAnErrorWithin3s)
+{
+    std::string path = directory + "/client";
+    std::string cookie = entry(X_FAMILY_WILD, "", "", COOKIE);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(pwrite(fd, cookie.data(), cookie.size(), off_t(4) << 30), ssize_t(cookie.size()));
+    close(fd);
+    ProgramRun run =
+        run_program_for({"env", "XAUTHORITY=" + path, KOVA_PATH, "probe", "/r"}, 10000);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_LT(run.elapsed_ms, 3000);
 }
 
 // The same server listening on TCP as well. A display forwarded by ssh -X

@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     X11Cookie cookie;
     memset(&cookie, 0xA5, sizeof cookie);
-    bool found = authority_find_cookie(fd, &peer, &cookie);
+    bool found = authority_find_cookie(fd, &peer, INT64_MAX, &cookie);
     off_t read_to = lseek(fd, 0, SEEK_CUR);
     close(fd);
 

@@ -2,7 +2,7 @@
 # The folders of kova's sources as floors: a file includes headers of its
 # own folder and of folders below it, never of one that includes its
 # folder back, directly or through others. Reads the #include "..." lines
-# of every source folder under SOURCE_DIR (cli, core, match, platform,
+# of every source folder under SOURCE_DIR (cli, core, list, match, platform,
 # rexx); fails, naming each loop of folders and the include lines that
 # close it, when the folders' includes make one.
 #
@@ -13,7 +13,7 @@ cd "$1"
 # One line a project include: "from-folder to-folder file", where the
 # two folders differ; a generated header (no folder) is no edge.
 edges=$(grep -rHE --include='*.h' --include='*.cpp' \
-    '^#include "(cli|core|match|platform|rexx)/[^"]*"' cli core match platform rexx |
+    '^#include "(cli|core|list|match|platform|rexx)/[^"]*"' cli core list match platform rexx |
   sed -E 's|^(([^:]*)/[^/:]*):#include "(.*)/[^/"]*".*$|\2 \3 \1|' |
   awk '$1 != $2' | sort -u)
 

@@ -43,7 +43,7 @@ class KovaMemcheck : public DesktopTest {};
 
 TEST_F(KovaMemcheck, EveryPathOfTheConsoleProgram)
 {
-    xcb_window_t terminal = make("Terminal", {.pid = uint32_t(getpid())});
+    xcb_window_t terminal = make_own("Terminal", {.pid = uint32_t(getpid())});
     ASSERT_TRUE(x_activate(&x, editor));
     struct Row {
         const char* path;

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The package that build_deb.sh made holds exactly the files that
-# cmake --install installs from its tree, is named kova_VERSION_ARCH.deb,
+# cmake --install installs from its tree (kova and kova-list among them,
+# each with its KWin grant), is named kova_VERSION_ARCH.deb,
 # and tells dpkg what it needs: Depends from dpkg-shlibdeps and the
 # ldconfig trigger for libkova2.so, and no maintainer script.
 #   deb_contents.sh TREE VERSION
@@ -20,6 +21,11 @@ DESTDIR=$work/installed cmake --install "$tree" >/dev/null
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | LC_ALL=C sort > "$work/deb.list"
 diff -u "$work/install.list" "$work/deb.list" >&2 ||
   fail "the package's files (+) differ from those cmake --install installs (-)"
+for file in ./usr/bin/kova ./usr/bin/kova-list ./usr/share/applications/kova.desktop \
+    ./usr/share/applications/kova-list.desktop ./usr/share/man/man1/kova-list.1.gz \
+    "./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/kova/libkova-list.so"; do
+  grep -qxF "$file" "$work/deb.list" || fail "the package lacks $file"
+done
 
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = kova ] || fail "Package: $(field Package)"

@@ -178,11 +178,14 @@ TEST_F(InstalledPackage, InstallsWorksAndPurgesWithoutATrace)
     for (const std::string& entry : listed)
         if (!is_directory(entry))
             files.push_back(entry);
-    for (const char* file : {"/usr/bin/kova", "/usr/share/man/man1/kova.1.gz",
+    for (const char* file : {"/usr/bin/kova", "/usr/bin/kova-list",
+                             "/usr/share/man/man1/kova.1.gz",
+                             "/usr/share/man/man1/kova-list.1.gz",
                              "/usr/share/man/man3/kova2.3.gz",
                              "/usr/share/doc/kova/copyright",
                              "/usr/share/doc/kova/examples/kova2.rexx",
-                             "/usr/share/applications/kova.desktop"})
+                             "/usr/share/applications/kova.desktop",
+                             "/usr/share/applications/kova-list.desktop"})
         EXPECT_TRUE(contains(files, file)) << file << " is not in dpkg -L kova";
     EXPECT_TRUE(contains(files, LIBRARY)) << LIBRARY << " is not in dpkg -L kova";
     EXPECT_TRUE(cache_names_kova2()) << "ldconfig -p does not list libkova2.so";
@@ -201,6 +204,14 @@ TEST_F(InstalledPackage, InstallsWorksAndPurgesWithoutATrace)
     };
     const std::string example = "/usr/share/doc/kova/examples/kova2.rexx";
     const Row rows[] = {
+        // kova-list lists, marks what kova would take, and never switches.
+        {{"/usr/bin/kova-list", "mail*"}, 0,
+         "desktop: X11, EWMH window manager, DISPLAY=" + desktop.display + "\n"
+         "  jumpable     pid  title\n"
+         "> yes            -  Mail - Inbox\n"
+         "  yes            -  Editor - notes.txt\n"
+         "kova \"MAIL*\" switches to the window marked >.\n",
+         editor},
         // /r finds without moving the focus.
         {{"/usr/bin/kova", "mail*", "/r"}, 1, "", editor},
         {{"/usr/bin/kova", "news*", "/r"}, 2, "", editor},

@@ -132,7 +132,7 @@ void message_done(KwinDesktop* desktop)
     else if (call.member == "loadScript" && call.strings.size() == 2)
         desktop->script_names.push_back(call.strings[1]);
     if (call.member == "loadScript" || call.member == "start" || call.member == "List" ||
-        call.member == "Active")
+        call.member == "unloadScript" || call.member == "Active")
         desktop->heard.push_back(call);
     call = {};
 }
@@ -154,7 +154,9 @@ void line_heard(KwinDesktop* desktop, const std::string& line)
         call.strings.push_back(line.substr(first + 1, last - first - 1));
     }
     size_t complete = call.member == "loadScript"                     ? 2
-        : call.member == "Mark" || call.member == "Active" ? 1
+        : call.member == "Mark" || call.member == "Active" ||
+                call.member == "unloadScript"
+            ? 1
         : call.member == "List" || call.member == "start"  ? 0
                                                            : SIZE_MAX;
     if (call.strings.size() == complete)
@@ -200,10 +202,11 @@ bool mark_send(const KwinDesktop& desktop, const std::string& mark)
                .exit_code == 0;
 }
 
-// dbus-monitor on the desktop's bus, for the script loads and starts, the
-// scripts' List calls, kwin_active_window's answers and the marks; ready
-// once a mark sent after its start comes (marks sent before it became a
-// monitor are lost, so each wait is short and a new mark follows).
+// dbus-monitor on the desktop's bus, for the script loads, starts and
+// unloads, the scripts' List calls, kwin_active_window's answers and the
+// marks; ready once a mark sent after its start comes (marks sent before
+// it became a monitor are lost, so each wait is short and a new mark
+// follows).
 bool monitor_start(KwinDesktop* desktop, int64_t deadline)
 {
     if (!session_program_start(
@@ -211,6 +214,7 @@ bool monitor_start(KwinDesktop* desktop, int64_t deadline)
             {"dbus-monitor", "--address", desktop->bus_address,
              "type='method_call',interface='org.kde.kwin.Scripting',member='loadScript'",
              "type='method_call',interface='org.kde.kwin.Scripting',member='start'",
+             "type='method_call',interface='org.kde.kwin.Scripting',member='unloadScript'",
              "type='method_call',interface='org.kova.KWinScript',member='List'",
              std::string("type='method_call',interface='") + MARK_INTERFACE +
                  "',member='Active'",

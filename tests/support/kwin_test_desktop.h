@@ -14,11 +14,12 @@
 #include "tests/support/run_program.h"
 #include "tests/support/sway_test_desktop.h"
 
-// A call that the desktop's bus monitor heard: a script's load and the
-// start of the scripts loaded (org.kde.kwin.Scripting.loadScript, start),
-// a script's List to kova, the answer of kwin_active_window's script.
+// A call that the desktop's bus monitor heard: a script's load and
+// unload, the start of the scripts loaded (org.kde.kwin.Scripting.
+// loadScript, unloadScript, start), a script's List to kova, the answer of
+// kwin_active_window's script.
 struct KwinBusCall {
-    std::string member;                // "loadScript", "start", "List", "Active"
+    std::string member;  // "loadScript", "unloadScript", "start", "List", "Active"
     std::string sender;                // the caller's unique name
     std::string destination;
     std::vector<std::string> strings;  // its string arguments at top level

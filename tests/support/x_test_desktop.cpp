@@ -5,7 +5,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -259,10 +261,11 @@ void test_desktop_stop(TestDesktop* desktop)
     desktop->xvfb = 0;
 }
 
-bool x_client_open(XClient* client)
+namespace {
+
+// The rest of opening a client, once its connection is made.
+bool client_set_up(XClient* client)
 {
-    memset(client, 0, sizeof *client);
-    client->connection = xcb_connect(nullptr, &client->screen);
     if (xcb_connection_has_error(client->connection)) {
         xcb_disconnect(client->connection);
         return false;
@@ -279,6 +282,42 @@ bool x_client_open(XClient* client)
                                  XCB_CW_EVENT_MASK, &mask);
     xcb_flush(client->connection);
     return true;
+}
+
+}  // namespace
+
+bool x_client_open(XClient* client)
+{
+    memset(client, 0, sizeof *client);
+    client->connection = xcb_connect(nullptr, &client->screen);
+    return client_set_up(client);
+}
+
+bool x_client_open_elsewhere(XClient* client)
+{
+    const char* display = getenv("DISPLAY");
+    if (!display || display[0] != ':')
+        return x_client_open(client);
+    memset(client, 0, sizeof *client);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "/tmp/.X11-unix/X%d",
+             atoi(display + 1));
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    // The socket's peer, to the server, is the process that connects it.
+    pid_t child = fork();
+    if (child == 0)
+        _exit(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? 0 : 1);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        close(fd);
+        return false;
+    }
+    client->connection = xcb_connect_to_fd(fd, nullptr);
+    return client_set_up(client);
 }
 
 void x_client_close(XClient* client)

@@ -65,6 +65,11 @@ struct XClient {
 
 // A connection to DISPLAY that hears property changes on the root window.
 bool x_client_open(XClient* client);
+// The same, its windows a program's of its own to the X server: on a
+// local display (":N") the socket is connected by a child that ends at
+// once, so that X-Resource names a process that is gone as their client,
+// no ancestor of a kova the test runs. Elsewhere as x_client_open.
+bool x_client_open_elsewhere(XClient* client);
 void x_client_close(XClient* client);
 
 // Waits, on the server's own events, until done() holds or timeout_ms pass.

@@ -8,16 +8,20 @@
 #include <vector>
 
 #include "platform/kwin_script/kwin_script_list.h"
+#include "platform/kwin_script/kwin_script_secret.h"
 #include "platform/kwin_script/kwin_script_text.h"
 
 namespace {
 
 constexpr char ID[] = "{de6c6846-03c5-4e11-9446-100cffc0d2b7}";
+constexpr char SECRET[] = "0123456789abcdef0123456789abcdef";
 
-std::string text_of(const char* unique_name, const char* script_name)
+std::string text_of(const char* unique_name, const char* script_name,
+                    const char* secret = SECRET)
 {
     std::vector<char> text(kwin_script_text_room());
-    size_t length = kwin_script_text(unique_name, script_name, text.data(), text.size());
+    size_t length =
+        kwin_script_text(unique_name, script_name, secret, text.data(), text.size());
     return std::string(text.data(), length);
 }
 
@@ -30,8 +34,16 @@ TEST(KwinScriptText, ValuesOutsideTheirFormAreRefused)
         const char* unique_name;
         const char* script_name;
         bool made;
+        const char* secret = SECRET;
     } rows[] = {
         {"plain values", ":1.42", "kova-7-1-42", true},
+        {"a quote in the secret", ":1.42", "kova-7-1-42", false,
+         "0123456789abcdef0123456789abcd\";"},
+        {"a short secret", ":1.42", "kova-7-1-42", false, "0123456789abcdef"},
+        {"a long secret", ":1.42", "kova-7-1-42", false, "0123456789abcdef0123456789abcdef0"},
+        {"capitals in the secret", ":1.42", "kova-7-1-42", false,
+         "0123456789ABCDEF0123456789abcdef"},
+        {"an empty secret", ":1.42", "kova-7-1-42", false, ""},
         {"a well-known name for the bus", "org.kde.KWin", "kova-7-1-42", false},
         {"a quote in the bus name", ":1.42\";callDBus(", "kova-7-1-42", false},
         {"no digits after the dot", ":1.", "kova-7-1-42", false},
@@ -44,9 +56,11 @@ TEST(KwinScriptText, ValuesOutsideTheirFormAreRefused)
         {"a blank in the script name", ":1.42", "kova 7", false},
     };
     for (const auto& row : rows) {
-        std::string text = text_of(row.unique_name, row.script_name);
+        std::string text = text_of(row.unique_name, row.script_name, row.secret);
         EXPECT_EQ(!text.empty(), row.made) << row.fault;
         if (row.made) {
+            EXPECT_NE(text.find(std::string("var KOVA_SECRET = \"") + row.secret + "\";\n"),
+                      std::string::npos) << row.fault;
             EXPECT_NE(text.find(std::string("var KOVA_BUS = \"") + row.unique_name + "\";\n"),
                       std::string::npos) << row.fault;
             EXPECT_NE(text.find(std::string("var KOVA_SCRIPT = \"") + row.script_name + "\";\n"),
@@ -56,6 +70,39 @@ TEST(KwinScriptText, ValuesOutsideTheirFormAreRefused)
                       std::string::npos) << row.fault;
         }
     }
+}
+
+// The secret tells kova's script from any other that KWin runs: drawn
+// anew for each request, and only the same 32 digits count.
+TEST(KwinScriptSecret, EachRequestsOwnAndOnlyItCounts)
+{
+    char first[KWIN_SCRIPT_SECRET_ROOM];
+    char second[KWIN_SCRIPT_SECRET_ROOM];
+    ASSERT_TRUE(kwin_script_secret_make(first));
+    ASSERT_TRUE(kwin_script_secret_make(second));
+    EXPECT_STRNE(first, second);
+    EXPECT_EQ(text_of(":1.42", "kova-7-1-42", first).empty(), false) << "a made secret";
+
+    struct {
+        const char* given;
+        bool same;
+    } rows[] = {
+        {SECRET, true},
+        {"0123456789abcdef0123456789abcdee", false},  // the last digit
+        {"1123456789abcdef0123456789abcdef", false},  // the first digit
+        {"0123456789abcdef0123456789abcde", false},   // one short
+        {"0123456789abcdef0123456789abcdef0", false}, // one more
+        {"0123456789ABCDEF0123456789ABCDEF", false},
+        {"", false},
+        {nullptr, false},
+    };
+    char secret[KWIN_SCRIPT_SECRET_ROOM];
+    memcpy(secret, SECRET, sizeof secret);
+    for (const auto& row : rows)
+        EXPECT_EQ(kwin_script_secret_same(row.given, secret), row.same)
+            << (row.given ? row.given : "(null)");
+    char none[KWIN_SCRIPT_SECRET_ROOM] = {};
+    EXPECT_FALSE(kwin_script_secret_same("", none)) << "no secret made";
 }
 
 TEST(KwinScriptText, ScriptNameFromPidAndUniqueName)

@@ -35,6 +35,8 @@ using Found = std::optional<std::string>;  // the cookie, or none
 const Found NONE = std::nullopt;
 
 const std::string MIT = MIT_MAGIC_COOKIE;
+// A deadline that no row reaches.
+constexpr int64_t LATER = INT64_MAX;
 const std::string XDM = "XDM-AUTHORIZATION-1";
 
 std::string u16(size_t value)
@@ -92,7 +94,7 @@ Found find_in_memfd(const std::string& bytes, const AuthorityPeer& at)
 {
     int fd = memfd_with(bytes);
     X11Cookie cookie;
-    bool ok = authority_find_cookie(fd, &at, &cookie);
+    bool ok = authority_find_cookie(fd, &at, LATER, &cookie);
     close(fd);
     return found(ok, cookie);
 }
@@ -112,7 +114,7 @@ Found find_in_stream(const std::string& bytes, const AuthorityPeer& at)
         shutdown(fd, SHUT_WR);
     });
     X11Cookie cookie;
-    bool ok = authority_find_cookie(ends[0], &at, &cookie);
+    bool ok = authority_find_cookie(ends[0], &at, LATER, &cookie);
     close(ends[0]);
     writer.join();
     close(ends[1]);
@@ -214,7 +216,7 @@ TEST(AuthorityFindCookie, AFileCutOffBeforeAMatchFindsNothing)
         int fd = memfd_with(whole.substr(0, cut));
         X11Cookie cookie;
         memset(&cookie, 0, sizeof cookie);
-        EXPECT_FALSE(authority_find_cookie(fd, &HERE, &cookie)) << "cut at " << cut;
+        EXPECT_FALSE(authority_find_cookie(fd, &HERE, LATER, &cookie)) << "cut at " << cut;
         close(fd);
         EXPECT_EQ(memchr(cookie.data, 'K', sizeof cookie.data), nullptr)
             << "cut at " << cut;
@@ -222,20 +224,39 @@ TEST(AuthorityFindCookie, AFileCutOffBeforeAMatchFindsNothing)
     }
 }
 
-TEST(AuthorityFindCookie, StreamsAFileOfAnySize)
+TEST(AuthorityFindCookie, ReadsUpToItsBound)
 {
-    std::string filler;  // 8 MiB of entries for another host
-    for (int i = 0; i < 128; ++i)
-        filler += entry(256, std::string(65000, 'x'), "3", "no");
+    // Entries for another host, 16 of 65 031 bytes, then one that fills
+    // the file up to where the match starts.
     std::string match = entry(256, "hosta", "3", "ok");
+    std::string filler;
+    for (int i = 0; i < 16; ++i)
+        filler += entry(256, std::string(65000, 'x'), "3", "no");
+    size_t other = entry(256, "", "3", "no").size();
+    size_t gap = AUTHORITY_FILE_MAX - filler.size() - match.size() - other;
+    std::string to_the_bound = filler + entry(256, std::string(gap, 'x'), "3", "no");
+    std::string past_the_bound = filler + entry(256, std::string(gap + 1, 'x'), "3", "no");
+    check_rows({
+        {"the match's last byte at the bound", HERE, to_the_bound + match, "ok"},
+        {"the match's last byte past the bound", HERE, past_the_bound + match, NONE},
+    });
 
-    EXPECT_EQ(find_in_memfd(filler + match, HERE), "ok") << "match last";
-
-    int fd = memfd_with(match + filler);
+    int fd = memfd_with(match + filler + filler);
     X11Cookie cookie;
-    EXPECT_EQ(found(authority_find_cookie(fd, &HERE, &cookie), cookie), "ok")
+    EXPECT_EQ(found(authority_find_cookie(fd, &HERE, LATER, &cookie), cookie), "ok")
         << "match first";
     EXPECT_LT(lseek(fd, 0, SEEK_CUR), 65536) << "read on past the match";
+    close(fd);
+}
+
+// The deadline is the request's: a search that starts after it reads
+// nothing.
+TEST(AuthorityFindCookie, NoReadAfterTheDeadline)
+{
+    int fd = memfd_with(entry(256, "hosta", "3", "ok"));
+    X11Cookie cookie;
+    EXPECT_FALSE(authority_find_cookie(fd, &HERE, 0, &cookie));
+    EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 0);
     close(fd);
 }
 
@@ -243,9 +264,9 @@ TEST(AuthorityFindCookie, AReadErrorEndsTheSearch)
 {
     int directory = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // EISDIR
     X11Cookie cookie;
-    EXPECT_FALSE(authority_find_cookie(directory, &HERE, &cookie));
+    EXPECT_FALSE(authority_find_cookie(directory, &HERE, LATER, &cookie));
     close(directory);
-    EXPECT_FALSE(authority_find_cookie(-1, &HERE, &cookie));
+    EXPECT_FALSE(authority_find_cookie(-1, &HERE, LATER, &cookie));
 }
 
 std::string host_name()
@@ -320,7 +341,7 @@ TEST(AuthorityReadCookie, ReadsOnlyTheNamedRegularFile)
         set_variable("HOME", row.home);
         auto lookup = std::async(std::launch::async, [&here] {
             X11Cookie cookie;
-            bool ok = authority_read_cookie(&here, &cookie);
+            bool ok = authority_read_cookie(&here, LATER, &cookie);
             return found(ok, cookie);
         });
         if (lookup.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {

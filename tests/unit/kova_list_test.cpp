@@ -1,0 +1,232 @@
+// kova-list's pure parts and its listing over the scripted desktop: the
+// visible form of a title, the entry it marks for kova's words, and that
+// a list that cannot be read is told apart from an empty one.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "list/kova_list_main.h"
+#include "list/visible_text.h"
+#include "list/window_pick.h"
+#include "platform/double/switch_list_double.h"
+#include "tests/unit/heap_in_use.h"
+
+namespace {
+
+std::string visible(const std::string& text)
+{
+    char* bytes = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&bytes, &size);
+    visible_write(out, text.data(), text.size());
+    fclose(out);
+    std::string written(bytes, size);
+    free(bytes);
+    return written;
+}
+
+// A title as a failure message shows it: every byte that is not printable
+// ASCII as \xNN.
+std::string shown(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        char escaped[8];
+        snprintf(escaped, sizeof escaped, "\\x%02x", c);
+        out += c >= 0x20 && c < 0x7F ? std::string(1, char(c)) : escaped;
+    }
+    return out;
+}
+
+TEST(VisibleText, ControlCharactersAreEscapedAndTheRestKept)
+{
+    struct Row {
+        std::string title;
+        std::string printed;
+    } rows[] = {
+        // C0 controls and DEL: a terminal acts on them
+        {"Esc \x1b[31mred", "Esc \\x1b[31mred"},
+        {"tab\there, bell\a", "tab\\x09here, bell\\x07"},
+        {std::string("nul\0byte", 8), "nul\\x00byte"},
+        {"line\nbreak\rreturn", "line\\x0abreak\\x0dreturn"},
+        {"del\x7f", "del\\x7f"},
+        // C1 controls, two bytes in UTF-8: CSI and NEL
+        {"csi \xc2\x9b" "2J", "csi \\xc2\\x9b2J"},
+        {"\xc2\x85" "next", "\\xc2\\x85next"},
+        {"\xc2\x80 \xc2\x9f", "\\xc2\\x80 \\xc2\\x9f"},
+        // the backslash, so that a printed escape is never the title's own text
+        {"C:\\dir \\x1b", "C:\\\\dir \\\\x1b"},
+        // bytes that start no well-formed character, one escape each
+        {"caf\xe9", "caf\\xe9"},
+        {"\x9b" "alone", "\\x9balone"},
+        {"cut \xe2\x82", "cut \\xe2\\x82"},
+        {"overlong \xc0\xaf", "overlong \\xc0\\xaf"},
+        {"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
+        // printable text as it stands, whatever its script
+        {"Mail - Inbox", "Mail - Inbox"},
+        {"caf\xc3\xa9 \xc2\xa0nbsp", "caf\xc3\xa9 \xc2\xa0nbsp"},
+        {"\xe2\x82\xac 5, \xf0\x9f\x93\xa7 mail", "\xe2\x82\xac 5, \xf0\x9f\x93\xa7 mail"},
+        {"", ""},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(visible(row.title), row.printed) << shown(row.title);
+}
+
+// A Window List copy of entries as the desktop would give them.
+struct Entry {
+    HSWITCH hswitch;
+    uint32_t fbJump;
+    const char* title;
+};
+
+std::vector<unsigned char> block_of(const std::vector<Entry>& entries)
+{
+    std::vector<unsigned char> block(SWBLOCK_HEADER_SIZE + entries.size() * SWENTRY_SIZE);
+    for (size_t i = 0; i < entries.size(); i++) {
+        SWENTRY entry{};
+        entry.hswitch = entries[i].hswitch;
+        entry.swctl.fbJump = entries[i].fbJump;
+        strncpy(entry.swctl.szSwtitle, entries[i].title, MAXNAMEL);
+        memcpy(block.data() + SWBLOCK_HEADER_SIZE + i * SWENTRY_SIZE, &entry, sizeof entry);
+    }
+    return block;
+}
+
+const std::vector<Entry> WINDOWS = {
+    {0x11, SWL_NOTJUMPABLE, "Mail - Panel"},
+    {0x22, SWL_JUMPABLE, "Mail - Inbox"},
+    {0x33, SWL_JUMPABLE, "mail - drafts"},
+    {0x44, SWL_JUMPABLE | SWL_NOTJUMPABLE, "Editor - notes.txt"},
+};
+
+TEST(WindowPick, MarksWhatKovaWouldSwitchTo)
+{
+    struct Row {
+        const char* what;
+        std::vector<std::string> words;  // after the program's name
+        HSWITCH own;                     // what the desktop names kova-list's own
+        PickKind kind;
+        uint32_t index;
+    } rows[] = {
+        // the first jumpable match in list order, the words joined as kova joins them
+        {"two match: the first", {"mail*"}, 0, PICK_MATCH, 1},
+        {"case folded", {"MAIL", "-", "DRAFTS"}, 0, PICK_MATCH, 2},
+        {"a check finds the same", {"*drafts", "/r"}, 0, PICK_MATCH, 2},
+        {"any jumpable bit", {"editor*"}, 0, PICK_MATCH, 3},
+        // not jumpable, no match
+        {"only the unjumpable matches", {"*panel"}, 0, PICK_NO_MATCH, 0},
+        {"no match", {"news*"}, 0, PICK_NO_MATCH, 0},
+        {"a prefix without *", {"mail"}, 0, PICK_NO_MATCH, 0},
+        {"empty: /r ends the pattern", {"/r", "mail*"}, 0, PICK_NO_MATCH, 0},
+        {"empty word", {""}, 0, PICK_NO_MATCH, 0},
+        // the words' own limits
+        {"no words", {}, 0, PICK_NOTHING_ASKED, 0},
+        {"too long", {std::string(40, 'a'), std::string(23, 'b')}, 0, PICK_TOO_LONG, 0},
+        {"63 characters", {std::string(40, 'm'), std::string(22, '*')}, 0, PICK_NO_MATCH, 0},
+        // a lone * is kova's own window, whatever the list's titles
+        {"own window", {"*"}, 0x33, PICK_OWN, 2},
+        {"own window, check", {"*", "/r"}, 0x22, PICK_OWN, 1},
+        {"own window not listed", {"*"}, 0x99, PICK_OWN_UNLISTED, 0},
+        {"no own window", {"*"}, 0, PICK_NO_OWN, 0},
+        {"two stars are a search", {"**"}, 0x33, PICK_MATCH, 1},
+        {"two words of stars are a search", {"*", "*"}, 0x33, PICK_MATCH, 1},
+    };
+    std::vector<unsigned char> block = block_of(WINDOWS);
+    for (const Row& row : rows) {
+        std::vector<const char*> argv = {"kova-list"};
+        for (const std::string& word : row.words)
+            argv.push_back(word.c_str());
+        char pattern[PATTERN_MAX + 1];
+        uint32_t length = 0;
+        bool check_only = false;
+        WordsVerdict words = request_from_words(int(argv.size()) - 1, argv.data() + 1, pattern,
+                                                &length, &check_only);
+        WindowPick pick =
+            window_pick(words, pattern, length, block.data(), uint32_t(WINDOWS.size()), row.own);
+        EXPECT_EQ(pick.kind, row.kind) << row.what;
+        if (row.kind == PICK_MATCH || row.kind == PICK_OWN) {
+            EXPECT_EQ(pick.index, row.index) << row.what;
+        }
+    }
+}
+
+struct Listed {
+    int exit_code;
+    std::string out, err;
+};
+
+Listed list(std::vector<const char*> words)
+{
+    words.insert(words.begin(), "kova-list");
+    char* out = nullptr;
+    char* err = nullptr;
+    size_t out_size = 0, err_size = 0;
+    FILE* out_file = open_memstream(&out, &out_size);
+    FILE* err_file = open_memstream(&err, &err_size);
+    size_t before = heap_in_use();
+    int code = list_windows(int(words.size()), words.data(), out_file, err_file);
+    EXPECT_EQ(heap_in_use(), before);
+    fclose(out_file);
+    fclose(err_file);
+    Listed listed = {code, std::string(out, out_size), std::string(err, err_size)};
+    free(out);
+    free(err);
+    return listed;
+}
+
+const DoubleEntry TWO[] = {
+    {0x11, SWL_JUMPABLE, "Mail - Inbox"},
+    {0x22, SWL_NOTJUMPABLE, "Panel"},
+};
+
+// The list's entries, the route that served, and the exit code: a list
+// that could not be read is the desktop not answering (2), an empty one
+// is listed (0), and neither switches.
+TEST(ListWindows, AFailedReadIsNoEmptyList)
+{
+    struct Row {
+        const char* what;
+        bool unreachable;
+        bool list_fails;
+        uint32_t count;
+        int exit_code;
+        const char* out;  // all of it, or for exit code 2 nothing
+        const char* err;  // a part of it
+    } rows[] = {
+        {"listed", false, false, 2, 0,
+         "desktop: X11, EWMH window manager, DISPLAY=:9\n"
+         "  jumpable     pid  title\n"
+         "> yes            -  Mail - Inbox\n"
+         "  no             -  Panel\n"
+         "kova \"MAIL*\" switches to the window marked >.\n",
+         ""},
+        {"an empty list", false, false, 0, 0,
+         "desktop: X11, EWMH window manager, DISPLAY=:9\n"
+         "  jumpable     pid  title\n"
+         "  (no windows)\n"
+         "No jumpable window's title matches \"MAIL*\": kova answers ERROR (exit status 2).\n",
+         ""},
+        {"the list fails", false, true, 2, 2, "", "the desktop stopped answering"},
+        {"no desktop opens", true, false, 2, 2, "", "the desktop stopped answering"},
+    };
+    setenv("DISPLAY", ":9", 1);
+    for (const Row& row : rows) {
+        double_reset(TWO, row.count);
+        double_script().route = ROUTE_X11_EWMH;
+        double_script().unreachable = row.unreachable;
+        double_script().list_fails = row.list_fails;
+        Listed listed = list({"mail*"});
+        EXPECT_EQ(listed.exit_code, row.exit_code) << row.what;
+        EXPECT_EQ(listed.out, row.out) << row.what;
+        EXPECT_NE(listed.err.find(row.err), std::string::npos) << row.what << ": " << listed.err;
+        for (uint32_t i = 0; i < double_record().call_count; i++)
+            EXPECT_NE(double_record().calls[i].kind, CALL_SWITCH) << row.what;
+    }
+    unsetenv("DISPLAY");
+}
+
+}  // namespace

@@ -1,23 +1,37 @@
-// kova_wayland_bench: what one request costs on a Wayland desktop. On a
-// private headless sway with 10, 100 and 1000 toplevels, the time and the
-// round trips of a whole kova run (check-only /r, and an activation) through
-// each of kova's Wayland backends, beside a floor of the same kind of
-// process: sway's tree read whole (kova_floor_sway_tree) for the sway IPC
-// backend, and a foreign-toplevel listing (kova_floor_wlr_list) for the
-// wlroots one; and kova-list with the same words as kova /r, which should
-// cost what kova /r does. Round trips are counted through proxies that hold every chunk
-// a fixed time in each direction. The goals are printed beside the results.
+// kova_wayland_bench [labwc|wayfire|phoc|cage]: what one request costs on a
+// Wayland desktop. On a private headless sway with 10, 100 and 1000
+// toplevels, the time and the round trips of a whole kova run (check-only
+// /r, and an activation) through each of kova's Wayland backends, beside a
+// floor of the same kind of process: sway's tree read whole
+// (kova_floor_sway_tree) for the sway IPC backend, and a foreign-toplevel
+// listing (kova_floor_wlr_list) for the wlroots one; and kova-list with the
+// same words as kova /r, which should cost what kova /r does. Round trips
+// are counted through proxies that hold every chunk a fixed time in each
+// direction. With a compositor named, the foreign-toplevel route alone on
+// that one, with 10 and 100 toplevels, its activations checked by
+// kova-test-wlr. On either, the order rule's own cost: the compositor's
+// executable read for its wlroots, in this process, as kova reads it once a
+// request. The goals are printed beside the results.
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/bench_run.h"
 #include "bench/delay_proxy.h"
+#include "platform/linux/elf_needed.h"
+#include "platform/linux/socket_peer.h"
+#include "platform/wlr/wlr_announce_order.h"
+#include "tests/support/run_program.h"
 #include "tests/support/sway_ipc.h"
 #include "tests/support/sway_test_desktop.h"
+#include "tests/support/wlr_compositors.h"
 
 namespace {
 
@@ -37,6 +51,9 @@ constexpr int SIZES = sizeof WINDOW_COUNTS / sizeof WINDOW_COUNTS[0];
 constexpr double GOAL_SWAY_CHECK_OVER_FLOOR_1000 = 1.5;
 constexpr double GOAL_WLR_CHECK_OVER_FLOOR = 1.3;
 constexpr double GOAL_LISTER_OVER_CHECK = 1.1;
+constexpr double GOAL_ORDER_READ_US = 100;
+constexpr double GOAL_ORDER_READ_SHARE = 0.02;  // of a kova /r at 10 toplevels
+constexpr int ORDER_READS = 2000;
 // Round trips "do not grow with N" when the most at 100 or 1000 windows is
 // at most this much above the count at 10: the measurement's own noise.
 constexpr double TRIPS_NOISE = 0.5;
@@ -94,21 +111,24 @@ bool settles_on(Bench* bench, int64_t view)
     return there && bench->focused == view;
 }
 
+// The words of a program's run, an activation's for the pair's target.
+const char* const* program_argv(Backend backend, Program program, int target)
+{
+    return program == FLOOR ? FLOOR_ARGV[backend]
+        : program == LISTER ? LISTER_ARGV
+        : program == SWITCH ? SWITCH_ARGV[target]
+                            : CHECK_ARGV;
+}
+
 // One run of the program; an activation goes to whichever of the pair does
 // not have the focus, and counts as failed unless kova says FOCUS and sway,
 // asked from outside, agrees.
 void run_once(Bench* bench, Backend backend, Program program, bool proxied,
               Samples* samples)
 {
-    const char* const* argv = program == FLOOR ? FLOOR_ARGV[backend]
-        : program == LISTER                    ? LISTER_ARGV
-                                               : CHECK_ARGV;
     int expected = program == CHECK ? 2 : 0;
-    int target = 0;
-    if (program == SWITCH) {
-        target = bench->focused == bench->pair_ids[0] ? 1 : 0;
-        argv = SWITCH_ARGV[target];
-    }
+    int target = program == SWITCH && bench->focused == bench->pair_ids[0] ? 1 : 0;
+    const char* const* argv = program_argv(backend, program, target);
     const Environment& env =
         proxied ? bench->proxied[backend] : bench->direct[backend];
     int accepted = bench->proxies[backend].accepted.load();
@@ -151,14 +171,24 @@ bool make_windows(Bench* bench, SessionProgram* program, const std::string& work
 {
     // The session's user runs a copy: the build tree may be out of its reach.
     std::vector<std::string> argv = {
-        sway_desktop_program(bench->desktop, KOVA_TEST_WL_PATH), APP_ID};
+        wayland_desktop_program(bench->desktop, KOVA_TEST_WL_PATH), APP_ID};
     argv.insert(argv.end(), titles.begin(), titles.end());
     return sway_command(&bench->ipc, "workspace " + workspace) &&
-        session_program_start(program, argv, sway_session_variables(bench->desktop)) &&
+        session_program_start(program, argv, wayland_session_variables(bench->desktop)) &&
         session_program_await(program, "ready", MAKE_TIMEOUT_MS) &&
         sway_wait(&bench->ipc, MAKE_TIMEOUT_MS, std::to_string(views) + " views in all",
                   [&] { return stop_signal || view_count(bench) == views; }) &&
         !stop_signal;
+}
+
+// The titles of the next batch of fillers, "Window N" on from N = first:
+// BATCH at most, and no more than window_count - 2 fillers in all.
+std::vector<std::string> next_fillers(int first, int window_count)
+{
+    std::vector<std::string> titles;
+    for (int i = first; i < window_count - 2 && i < first + BATCH; i++)
+        titles.push_back("Window " + std::to_string(i));
+    return titles;
 }
 
 // Grows the desktop to window_count views: the pair goes, the fillers are
@@ -169,16 +199,12 @@ bool grow_desktop(Bench* bench, int window_count)
 {
     session_program_stop(&bench->pair);
     while (bench->filler_count < window_count - 2) {
-        int batch = std::min(BATCH, window_count - 2 - bench->filler_count);
-        std::vector<std::string> titles;
-        for (int i = 0; i < batch; i++)
-            titles.push_back("Window " + std::to_string(bench->filler_count + i));
+        std::vector<std::string> titles = next_fillers(bench->filler_count, window_count);
         bench->fillers.push_back({0, -1, -1, ""});
+        bench->filler_count += int(titles.size());
         if (!make_windows(bench, &bench->fillers.back(),
-                          std::to_string(bench->fillers.size()), titles,
-                          bench->filler_count + batch))
+                          std::to_string(bench->fillers.size()), titles, bench->filler_count))
             return false;
-        bench->filler_count += batch;
     }
     if (!make_windows(bench, &bench->pair, PAIR_WORKSPACE,
                       {PAIR_TITLES[0], PAIR_TITLES[1]}, window_count))
@@ -297,7 +323,7 @@ void print_trips(const Result* results)
 void make_environments(Bench* bench)
 {
     const SwayDesktop& desktop = bench->desktop;
-    std::vector<std::string> session = sway_session_variables(desktop);
+    std::vector<std::string> session = wayland_session_variables(desktop);
     std::vector<std::string> sway = session, sway_proxied = session;
     sway.push_back("SWAYSOCK=" + desktop.swaysock);
     sway_proxied.push_back("SWAYSOCK=" + bench->proxy_paths[SWAY]);
@@ -341,6 +367,62 @@ void stop_proxies(Bench* bench)
         }
 }
 
+// ---- the order rule's own cost ----
+
+// A connection to the compositor's socket, as kova's is made; -1 without.
+int compositor_socket(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return -1;
+    memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The median time of the order rule's read in this process (the socket's
+// peer, its /proc/PID/exe, the dynamic section), in microseconds, with what
+// it found; 0 when no connection could be made.
+double order_read_us(const WaylandDesktop& desktop)
+{
+    int fd = compositor_socket(desktop.runtime_dir + "/" + desktop.wayland_display);
+    if (fd < 0)
+        return 0;
+    char library[ELF_NEEDED_NAME_ROOM];
+    ElfNeeded found = process_needed_find(socket_peer_pid(fd), "libwlroots", library, INT64_MAX);
+    bool newest_first = false;
+    std::vector<double> us;
+    for (int i = 0; i < ORDER_READS && !stop_signal; i++) {
+        double start = now_ms();
+        newest_first = wlr_compositor_announces_newest_first(fd, INT64_MAX);
+        us.push_back((now_ms() - start) * 1000);
+    }
+    close(fd);
+    const char* const seen[] = {"cannot be read", "needs no shared wlroots", library};
+    printf("order rule: the compositor's executable %s: %s; read in %.1f us "
+           "(median of %d, 10%%: %.1f us)\n",
+           found == ELF_NEEDED_FOUND ? "needs" : "", seen[found],
+           percentile(us, 0.5), int(us.size()), percentile(us, 0.1));
+    printf("  so kova reads its list %s\n",
+           newest_first ? "backwards (announced newest first)" : "as announced");
+    return percentile(us, 0.5);
+}
+
+void print_order_goals(double read_us, double check_ms)
+{
+    double share = read_us / 1000 / check_ms;
+    printf("  goal: the order rule's read at most %.0f us: %s (%.1f us); at most %.0f%% of a "
+           "kova /r at 10 toplevels: %s (%.2f%% of %.2f ms)\n",
+           GOAL_ORDER_READ_US, verdict(read_us <= GOAL_ORDER_READ_US), read_us,
+           GOAL_ORDER_READ_SHARE * 100, verdict(share <= GOAL_ORDER_READ_SHARE), share * 100,
+           check_ms);
+}
+
 // Everything between sway's start and its stop.
 bool bench_desktop(Bench* bench)
 {
@@ -352,21 +434,178 @@ bool bench_desktop(Bench* bench)
            sway_version(bench->desktop.swaysock, SETTLE_MS).c_str(),
            bench->desktop.wayland_display.c_str(), bench->proxy_paths[SWAY].c_str(),
            bench->proxy_paths[WLR].c_str());
+    double read_us = order_read_us(bench->desktop);
     Result results[SIZES];
     bool done = true;
     for (int size = 0; size < SIZES && done; size++)
         done = bench_windows(bench, WINDOW_COUNTS[size], &results[size]);
-    if (done)
+    if (done) {
         print_trips(results);
+        print_order_goals(read_us, results[0].median[WLR][CHECK]);
+    }
     return done;
+}
+
+// ---- another wlroots compositor: the foreign-toplevel route alone ----
+
+constexpr int COMPOSITOR_WINDOW_COUNTS[] = {10, 100};
+
+struct CompositorBench {
+    Compositor compositor;
+    WaylandDesktop desktop;
+    std::vector<SessionProgram> fillers;  // BATCH windows each at most
+    int filler_count;
+    SessionProgram pair;
+    std::string activated;  // the title kova-test-wlr saw activated last
+    Environment env;  // kova's and its floor's
+};
+
+// The titles kova-test-wlr lists, and the activated one.
+std::vector<std::string> listed(CompositorBench* bench)
+{
+    std::vector<std::string> titles;
+    std::istringstream lines(run_program_for({KOVA_TEST_WLR_PATH, "list"}, RUN_TIMEOUT_MS).out);
+    std::string states, title;
+    bench->activated.clear();
+    while (lines >> states && std::getline(lines, title)) {
+        titles.push_back(title.substr(1));
+        if (states.find('a') != std::string::npos)
+            bench->activated = titles.back();
+    }
+    return titles;
+}
+
+// Starts kova-test-wl with the titles and waits until the compositor lists
+// `count` toplevels in all.
+bool compositor_windows(CompositorBench* bench, SessionProgram* program,
+                        const std::vector<std::string>& titles, int count)
+{
+    std::vector<std::string> argv = {
+        wayland_desktop_program(bench->desktop, KOVA_TEST_WL_PATH), APP_ID};
+    argv.insert(argv.end(), titles.begin(), titles.end());
+    if (!session_program_start(program, argv, wayland_session_variables(bench->desktop)) ||
+        !session_program_await(program, "ready", MAKE_TIMEOUT_MS))
+        return false;
+    for (double deadline = now_ms() + MAKE_TIMEOUT_MS; now_ms() < deadline && !stop_signal;)
+        if (int(listed(bench).size()) == count)
+            return true;
+    return false;
+}
+
+// As grow_desktop, with no workspaces: the fillers, then the pair, made last.
+bool compositor_grow(CompositorBench* bench, int window_count)
+{
+    session_program_stop(&bench->pair);
+    while (bench->filler_count < window_count - 2) {
+        std::vector<std::string> titles = next_fillers(bench->filler_count, window_count);
+        bench->fillers.push_back({0, -1, -1, ""});
+        bench->filler_count += int(titles.size());
+        if (!compositor_windows(bench, &bench->fillers.back(), titles, bench->filler_count))
+            return false;
+    }
+    return compositor_windows(bench, &bench->pair, {PAIR_TITLES[0], PAIR_TITLES[1]},
+                              window_count);
+}
+
+// Every program `runs` times, interleaved; an activation goes to whichever
+// of the pair is not activated, and counts as failed unless kova says FOCUS
+// and kova-test-wlr, asked from outside, agrees.
+void compositor_sample(CompositorBench* bench, int runs, std::vector<double> ms[PROGRAM_COUNT],
+                       int failures[PROGRAM_COUNT])
+{
+    for (int i = 0; i <= runs && !stop_signal; i++)  // the first run warms the caches
+        for (int program = 0; program < PROGRAM_COUNT; program++) {
+            int target = bench->activated == PAIR_TITLES[0] ? 1 : 0;
+            Timed timed = run_timed(program_argv(WLR, Program(program), target), bench->env,
+                                    RUN_TIMEOUT_MS);
+            bool good = timed.exit_code == (program == CHECK ? 2 : 0);
+            if (program == SWITCH) {
+                listed(bench);
+                good = good && bench->activated == PAIR_TITLES[target];
+            }
+            if (i == 0)
+                continue;
+            ms[program].push_back(timed.ms);
+            failures[program] += !good;
+        }
+}
+
+bool compositor_bench(CompositorBench* bench)
+{
+    environment_with(&bench->env, wayland_session_variables(bench->desktop),
+                     {"DISPLAY", "I3SOCK", "WINDOWID", "SWAYSOCK", "DBUS_SESSION_BUS_ADDRESS"});
+    // kova-test-wlr runs with this process's own.
+    setenv("XDG_RUNTIME_DIR", bench->desktop.runtime_dir.c_str(), 1);
+    setenv("WAYLAND_DISPLAY", bench->desktop.wayland_display.c_str(), 1);
+    printf("headless %s, WAYLAND_DISPLAY=%s\n", COMPOSITOR_PROGRAMS[bench->compositor],
+           bench->desktop.wayland_display.c_str());
+    double read_us = order_read_us(bench->desktop);
+    double check_at_10 = 0;
+    for (int window_count : COMPOSITOR_WINDOW_COUNTS) {
+        if (!compositor_grow(bench, window_count))
+            return false;
+        std::vector<double> ms[PROGRAM_COUNT];
+        int failures[PROGRAM_COUNT] = {};
+        compositor_sample(bench, RUNS, ms, failures);
+        if (stop_signal)
+            return false;
+        printf("\n%d toplevels, %d runs each:\n", window_count, RUNS);
+        printf("  %-21s %9s %9s %9s\n", "", "median", "10%", "failures");
+        double median[PROGRAM_COUNT];
+        for (int p = 0; p < PROGRAM_COUNT; p++) {
+            median[p] = percentile(ms[p], 0.5);
+            printf("  %-21s %6.2f ms %6.2f ms %9d\n", PROGRAM_NAMES[WLR][p], median[p],
+                   percentile(ms[p], 0.1), failures[p]);
+        }
+        double ratio = median[CHECK] / median[FLOOR];
+        printf("  kova /r = %.2fx its floor, activation = %.2fx its floor\n", ratio,
+               median[SWITCH] / median[FLOOR]);
+        printf("  goal: foreign-toplevel /r at most %.1fx its floor: %s\n",
+               GOAL_WLR_CHECK_OVER_FLOOR, verdict(ratio <= GOAL_WLR_CHECK_OVER_FLOOR));
+        double lister = median[LISTER] / median[CHECK];
+        printf("  kova-list = %.2fx kova /r; goal: at most %.1fx: %s\n", lister,
+               GOAL_LISTER_OVER_CHECK, verdict(lister <= GOAL_LISTER_OVER_CHECK));
+        if (window_count == 10)
+            check_at_10 = median[CHECK];
+    }
+    print_order_goals(read_us, check_at_10);
+    return true;
+}
+
+int compositor_main(Compositor compositor)
+{
+    CompositorBench* bench = new CompositorBench{};
+    bench->compositor = compositor;
+    bench->pair = {0, -1, -1, ""};
+    std::string why;
+    bool done = false;
+    if (compositor_start(&bench->desktop, compositor, int64_t(now_ms()) + MAKE_TIMEOUT_MS, &why))
+        done = compositor_bench(bench);
+    else
+        fprintf(stderr, "kova_wayland_bench: %s\n", why.c_str());
+    session_program_stop(&bench->pair);
+    for (SessionProgram& fillers : bench->fillers)
+        session_program_stop(&fillers);
+    wayland_desktop_stop(&bench->desktop);
+    delete bench;
+    return done ? 0 : 1;
 }
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     catch_stop_signals();
     setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc == 2) {
+        for (int c = 0; c < COMPOSITORS; c++)
+            if (strcmp(argv[1], COMPOSITOR_PROGRAMS[c]) == 0)
+                return compositor_main(Compositor(c));
+    }
+    if (argc != 1) {
+        fputs("usage: kova_wayland_bench [labwc|wayfire|phoc|cage]\n", stderr);
+        return 2;
+    }
     Bench* bench = new Bench{};
     bench->ipc = {-1, -1};
     bench->pair = {0, -1, -1, ""};

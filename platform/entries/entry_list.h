@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform/desktop_backend.h"
 #include "platform/switch_list.h"
@@ -54,4 +55,40 @@ template <const EntryList* (*entries_of)(void* state)>
 HSWITCH entry_list_own_handle_op(void* state, HWND hwnd, PID pid)
 {
     return entry_list_own_handle(entries_of(state), hwnd, pid);
+}
+
+// The ops of a backend whose state is one malloc'd Session a request, from
+// the session's own calls: its list, its switch, its opening and closing.
+template <typename Session, const EntryList* (*entries)(Session* session)>
+const EntryList* session_entries_of(void* state)
+{
+    return entries(static_cast<Session*>(state));
+}
+
+template <typename Session, uint32_t (*switch_to)(Session* session, HSWITCH hswitch)>
+uint32_t session_switch_op(void* state, HSWITCH hswitch)
+{
+    return switch_to(static_cast<Session*>(state), hswitch);
+}
+
+// A Session opened on what the request holds (a connection, say) by open:
+// nullptr without memory, or when open refuses, which leaves nothing open.
+template <typename Session, typename Held, bool (*open)(Session* session, Held* held,
+                                                       int64_t deadline_ms)>
+void* session_new(Held* held, int64_t deadline_ms)
+{
+    auto* session = static_cast<Session*>(malloc(sizeof(Session)));
+    if (session && !open(session, held, deadline_ms)) {
+        free(session);
+        return nullptr;
+    }
+    return session;
+}
+
+// Closes the session, then frees it.
+template <typename Session, void (*close)(Session* session)>
+void session_close_op(void* state)
+{
+    close(static_cast<Session*>(state));
+    free(state);
 }

@@ -9,7 +9,6 @@
 #include <wayland-client.h>
 
 #include "plasma-window-management-client-protocol.h"
-#include "platform/posix/monotonic_clock.h"
 #include "platform/text/title_decode.h"
 #include "platform/wayland/wayland_registry.h"
 #include "platform/wayland/wayland_wait.h"
@@ -27,8 +26,6 @@ constexpr uint32_t MANAGEMENT_VERSION = 16;
 // From this version KWin announces windows by uuid, and get_window_by_uuid
 // asks for them (12 has the request, 13 the event).
 constexpr uint32_t UUID_VERSION = 13;
-// How long KWin gets to activate the window.
-constexpr int64_t SWITCH_WAIT_MS = 1000;
 
 constexpr NameProperty NO_NAME = {NAME_ABSENT, nullptr, 0};
 
@@ -179,19 +176,6 @@ const org_kde_plasma_window_management_listener MANAGEMENT_LISTENER = {
 #endif
 };
 
-bool settled(const KdeWindow& window)
-{
-    return window.initial || window.unmapped;
-}
-
-const AnnouncedKind<KdeWindow> KDE_WINDOWS = {settled, kde_list_build};
-
-bool active_or_unmapped(const void* subject)
-{
-    const auto* window = static_cast<const KdeWindow*>(subject);
-    return window->unmapped || (window->states & KDE_STATE_ACTIVE) != 0;
-}
-
 }  // namespace
 
 bool kde_session_open(KdeSession* session, WaylandConnection* connection,
@@ -199,22 +183,16 @@ bool kde_session_open(KdeSession* session, WaylandConnection* connection,
 {
     *session = {};
     const WaylandOffers& offers = connection->offers;
-    if (offers.plasma_management_version == 0)
+    // The management announces every window on its bind; the entries'
+    // round trip collects them.
+    session->management = static_cast<org_kde_plasma_window_management*>(wayland_bind(
+        *connection, offers.plasma_management_name, offers.plasma_management_version,
+        &org_kde_plasma_window_management_interface, MANAGEMENT_VERSION,
+        &session->management_version));
+    if (!session->management)
         return false;
     session->windows.display = connection->display;
     session->windows.deadline_ms = deadline_ms;
-    session->management_version = offers.plasma_management_version < MANAGEMENT_VERSION
-        ? offers.plasma_management_version : MANAGEMENT_VERSION;
-    // The management announces every window on its bind; the entries'
-    // round trip collects them.
-    session->management = static_cast<org_kde_plasma_window_management*>(
-        wl_registry_bind(connection->registry, offers.plasma_management_name,
-                         &org_kde_plasma_window_management_interface,
-                         session->management_version));
-    if (!session->management) {
-        *session = {};
-        return false;
-    }
     org_kde_plasma_window_management_add_listener(session->management,
                                                   &MANAGEMENT_LISTENER, session);
     return true;
@@ -235,7 +213,7 @@ void kde_session_close(KdeSession* session)
 // initial_state, so a second round trip usually holds them all.
 const EntryList* kde_entries(KdeSession* session)
 {
-    return announced_list_read(&session->windows, KDE_WINDOWS);
+    return announced_list_read(&session->windows, KDE_WINDOW_KIND);
 }
 
 KdeWindow* kde_listed(KdeSession* session, uint32_t handle)
@@ -245,22 +223,15 @@ KdeWindow* kde_listed(KdeSession* session, uint32_t handle)
 
 uint32_t kde_switch_to(KdeSession* session, uint32_t handle)
 {
-    KdeWindow* window = kde_listed(session, handle);
-    if (!window || window->unmapped)
-        return 1;
-    if (window->states & KDE_STATE_ACTIVE)
-        return 0;
-    int64_t deadline_ms = monotonic_ms() + SWITCH_WAIT_MS;
-    if (deadline_ms > session->windows.deadline_ms)
-        deadline_ms = session->windows.deadline_ms;
+    uint32_t answer;
+    KdeWindow* window = announced_switch_target(&session->windows, KDE_WINDOW_KIND, handle, &answer);
+    if (!window)
+        return answer;
     // Active and not minimized: KWin switches to the window's desktop and
     // shows it, as its task bar does.
     org_kde_plasma_window_set_state(window->window,
                                     ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE |
                                         ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_MINIMIZED,
                                     ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE);
-    bool active = wayland_dispatch_until(session->windows.display, deadline_ms,
-                                         active_or_unmapped, window) &&
-        !window->unmapped;
-    return active ? 0 : 1;
+    return announced_switch_wait(&session->windows, KDE_WINDOW_KIND, window);
 }

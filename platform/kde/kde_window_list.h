@@ -1,11 +1,12 @@
-// The Window List of a KDE Plasma desktop, built from the windows that
-// org_kde_plasma_window_management announced. Pure: no Wayland connection
-// involved, so tests feed records.
+// The windows that a KDE Plasma desktop's org_kde_plasma_window_management
+// announced, as records, and each one's entry of the Window List. Pure: no
+// Wayland connection involved, so tests feed records.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/switch_list.h"
+#include "platform/wayland/announced_list.h"
 
 struct org_kde_plasma_window;
 
@@ -31,11 +32,9 @@ struct KdeWindow {
     bool unmapped;      // the window is gone; the object is inert
 };
 
-// Fills listed and entries (room for count each) in Window List order from
-// the windows in the order KWin announced them, which is the order they
-// were made in, and returns how many it filled. A window that is gone or
-// never sent initial_state is left out. An entry's handle (hswitch and
-// hwnd) is its place in the list counted from 1, and listed[handle - 1] is
-// its window.
-uint32_t kde_list_build(KdeWindow* const* announced, uint32_t count,
-                        KdeWindow** listed, SWENTRY* entries);
+// How the announced list (announced_list.h) reads the windows, in the order
+// KWin announced them, which is the order they were made in: whole at their
+// initial_state, gone once unmapped, focused while active; each listed one
+// names its process, is not jumpable when it skips the task bar or the
+// switcher, and is invisible when minimized.
+extern const AnnouncedKind<KdeWindow> KDE_WINDOW_KIND;

@@ -11,14 +11,13 @@
 
 #include <systemd/sd-bus.h>
 
-#include "platform/posix/monotonic_clock.h"
+#include "platform/entries/switch_deadline.h"
 #include "platform/kwin_script/kwin_script_text.h"
+#include "platform/posix/monotonic_clock.h"
 
 namespace {
 
 constexpr char KWIN_NAME[] = "org.kde.KWin";
-// How long KWin gets to activate the window, as on the native route.
-constexpr int64_t SWITCH_WAIT_MS = 1000;
 // Of the request's time, what is kept for the unload of a script that did
 // not call in time: KWin answers a call in a few milliseconds.
 constexpr int64_t UNLOAD_WAIT_MS = 250;
@@ -276,9 +275,7 @@ uint32_t kwin_script_switch_to(KwinScriptSession* session, uint32_t handle)
     session->list_call = nullptr;
     if (replied < 0)
         return 1;
-    int64_t deadline_ms = monotonic_ms() + SWITCH_WAIT_MS;
-    if (deadline_ms > session->deadline_ms)
-        deadline_ms = session->deadline_ms;
-    bool active = session_bus_wait_until(session->bus, deadline_ms, activated, session);
+    bool active = session_bus_wait_until(session->bus, switch_deadline_ms(session->deadline_ms),
+                                         activated, session);
     return active ? 0 : 1;
 }

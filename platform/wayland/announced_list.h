@@ -1,7 +1,8 @@
 // What a Wayland manager announces as it is bound (wlroots' toplevels,
 // KWin's windows): a plain record of each object, which its listener
-// fills, and the Window List built from them once a request. Shared by
-// the Wayland backends, whose records differ only in what they hold.
+// fills, the Window List built from them once a request, and the switch's
+// wait on a record. Shared by the Wayland backends, whose records differ
+// only in what they hold.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <wayland-client.h>
 
 #include "platform/entries/entry_list.h"
+#include "platform/entries/switch_deadline.h"
 #include "platform/wayland/wayland_wait.h"
 
 template <typename Record>
@@ -24,6 +26,8 @@ struct AnnouncedList {
     uint32_t announced_count;
     uint32_t announced_room;
     bool out_of_memory;  // an object was announced unrecorded
+    // The manager announces the newest first: the list is read backwards.
+    bool newest_first;
 
     // The Window List, built once: listed[handle - 1] is each entry's record.
     Record** listed;
@@ -54,32 +58,69 @@ Record* announced_append(AnnouncedList<Record>* objects)
     return record;
 }
 
-// How a backend's records are read into the Window List.
+// What a backend's records hold, for reading them into the Window List
+// and for the switch: where in a record its listener notes each of these.
 template <typename Record>
 struct AnnouncedKind {
-    // Its details are whole (the object's last event of a batch came), or
-    // the object is gone.
-    bool (*settled)(const Record& record);
-    // Fills listed and entries (room for count each) in Window List order
-    // from the records in the order they were announced; returns how many.
-    uint32_t (*build)(Record* const* announced, uint32_t count, Record** listed,
-                      SWENTRY* entries);
+    bool Record::*whole;  // its details are whole: the last event of a batch came
+    bool Record::*gone;   // the object is gone; it is inert
+    uint32_t Record::*states;
+    uint32_t focused;     // the state bit that says it has the focus
+    // The entry of a whole record that is not gone, all but its handles.
+    void (*entry_of)(const Record& record, SWCNTRL* control);
 };
+
+// Fills listed and entries (room for count each) in Window List order from
+// the records in the order they were announced, read backwards when
+// newest_first, and returns how many it filled: the records that are whole
+// and not gone. An entry's handle (hswitch and hwnd) is its place in the
+// list counted from 1, and listed[handle - 1] is its record.
+template <typename Record>
+uint32_t announced_list_build(Record* const* announced, uint32_t count, bool newest_first,
+                              const AnnouncedKind<Record>& kind, Record** listed,
+                              SWENTRY* entries)
+{
+    uint32_t filled = 0;
+    for (uint32_t i = 0; i < count; i++) {
+        Record* record = announced[newest_first ? count - 1 - i : i];
+        if (!(record->*kind.whole) || record->*kind.gone)
+            continue;
+        SWENTRY entry{};
+        kind.entry_of(*record, &entry.swctl);
+        entry.hswitch = filled + 1;
+        entry.swctl.hwnd = filled + 1;
+        listed[filled] = record;
+        entries[filled] = entry;
+        filled++;
+    }
+    return filled;
+}
 
 template <typename Record>
 struct AnnouncedWait {
     const AnnouncedList<Record>* objects;
-    bool (*settled)(const Record& record);
+    const AnnouncedKind<Record>* kind;
+    const Record* record;  // a switch's
 };
 
 template <typename Record>
 bool announced_all_settled(const void* subject)
 {
     const auto* wait = static_cast<const AnnouncedWait<Record>*>(subject);
-    for (uint32_t i = 0; i < wait->objects->announced_count; i++)
-        if (!wait->settled(*wait->objects->announced[i]))
+    for (uint32_t i = 0; i < wait->objects->announced_count; i++) {
+        const Record& record = *wait->objects->announced[i];
+        if (!(record.*wait->kind->whole) && !(record.*wait->kind->gone))
             return false;
+    }
     return true;
+}
+
+template <typename Record>
+bool announced_focused_or_gone(const void* subject)
+{
+    const auto* wait = static_cast<const AnnouncedWait<Record>*>(subject);
+    const Record& record = *wait->record;
+    return record.*wait->kind->gone || (record.*wait->kind->states & wait->kind->focused);
 }
 
 // Reads the Window List into objects->list once: one round trip after the
@@ -94,7 +135,7 @@ const EntryList* announced_list_read(AnnouncedList<Record>* objects,
 {
     if (objects->list.read)
         return &objects->list;
-    AnnouncedWait<Record> wait = {objects, kind.settled};
+    AnnouncedWait<Record> wait = {objects, &kind, nullptr};
     if (!wayland_round_trip(objects->display, objects->deadline_ms) ||
         !wayland_dispatch_until(objects->display, objects->deadline_ms,
                                 announced_all_settled<Record>, &wait) ||
@@ -108,7 +149,8 @@ const EntryList* announced_list_read(AnnouncedList<Record>* objects,
     }
     free(objects->listed);
     objects->listed = listed;
-    objects->list.count = kind.build(objects->announced, count, listed, objects->list.entries);
+    objects->list.count = announced_list_build(objects->announced, count, objects->newest_first,
+                                               kind, listed, objects->list.entries);
     objects->list.read = true;
     return &objects->list;
 }
@@ -121,6 +163,42 @@ Record* announced_listed(const AnnouncedList<Record>* objects, uint32_t handle)
     if (!objects->list.read || handle == 0 || handle > objects->list.count)
         return nullptr;
     return objects->listed[handle - 1];
+}
+
+// The start of a switch to a Window List handle, the list read first: the
+// record to ask for the focus, or nullptr when there is nothing to ask, with
+// *answer 1 when the list does not hold it or it is gone, 0 when it says it
+// has the focus already.
+template <typename Record>
+Record* announced_switch_target(AnnouncedList<Record>* objects,
+                                const AnnouncedKind<Record>& kind, uint32_t handle,
+                                uint32_t* answer)
+{
+    *answer = 1;
+    Record* record =
+        announced_list_read(objects, kind) ? announced_listed(objects, handle) : nullptr;
+    if (!record || record->*kind.gone)
+        return nullptr;
+    if (record->*kind.states & kind.focused) {
+        *answer = 0;
+        return nullptr;
+    }
+    return record;
+}
+
+// The end of a switch, its requests made: the record's events are read
+// until it says it has the focus or is gone, by the switch's deadline. As
+// WinSwitchToProgram, 0 when it has the focus then.
+template <typename Record>
+uint32_t announced_switch_wait(const AnnouncedList<Record>* objects,
+                               const AnnouncedKind<Record>& kind, const Record* record)
+{
+    AnnouncedWait<Record> wait = {objects, &kind, record};
+    bool focused = wayland_dispatch_until(objects->display,
+                                          switch_deadline_ms(objects->deadline_ms),
+                                          announced_focused_or_gone<Record>, &wait) &&
+        !(record->*kind.gone);
+    return focused ? 0 : 1;
 }
 
 // Frees every record and the lists. The compositor drops every object of

@@ -22,8 +22,10 @@ void registry_global(void* data, wl_registry*, uint32_t name, const char* interf
             offers->toplevel_manager_version = version;
         }
     } else if (strcmp(interface, wl_seat_interface.name) == 0) {
-        if (offers->seat_name == 0)
+        if (offers->seat_version == 0) {
             offers->seat_name = name;
+            offers->seat_version = version;
+        }
     } else if (strcmp(interface, org_kde_plasma_window_management_interface.name) == 0) {
         if (offers->plasma_management_version == 0) {
             offers->plasma_management_name = name;
@@ -68,4 +70,16 @@ void wayland_connection_close(WaylandConnection* connection)
     if (connection->display)
         wl_display_disconnect(connection->display);
     *connection = {};
+}
+
+void* wayland_bind(const WaylandConnection& connection, uint32_t name,
+                   uint32_t offered_version, const wl_interface* interface,
+                   uint32_t newest_known, uint32_t* version)
+{
+    *version = offered_version < newest_known ? offered_version : newest_known;
+    void* bound = *version == 0
+        ? nullptr : wl_registry_bind(connection.registry, name, interface, *version);
+    if (!bound)
+        *version = 0;
+    return bound;
 }

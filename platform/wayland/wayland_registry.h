@@ -8,13 +8,14 @@
 #include <cstdint>
 
 struct wl_display;
+struct wl_interface;
 struct wl_registry;
 
 // The globals kova may bind, as the registry's first round trip heard
 // them: a name and the version offered; 0 for what was not offered.
 struct WaylandOffers {
     uint32_t toplevel_manager_name, toplevel_manager_version;  // wlr foreign toplevel
-    uint32_t seat_name;                                        // the first wl_seat
+    uint32_t seat_name, seat_version;                          // the first wl_seat
     uint32_t plasma_management_name, plasma_management_version;  // KDE window management
 };
 
@@ -30,3 +31,11 @@ struct WaylandConnection {
 bool wayland_connection_open(WaylandConnection* connection, int64_t deadline_ms);
 // Disconnects, dropping every object of the connection with it.
 void wayland_connection_close(WaylandConnection* connection);
+
+// Binds the global that the registry offered as name at offered_version,
+// at that version or at newest_known where that is lower, and sets
+// *version to the version bound. nullptr, *version 0, when it was not
+// offered (offered_version 0) or could not be bound.
+void* wayland_bind(const WaylandConnection& connection, uint32_t name,
+                   uint32_t offered_version, const wl_interface* interface,
+                   uint32_t newest_known, uint32_t* version);

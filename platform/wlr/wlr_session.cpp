@@ -8,6 +8,7 @@
 #include <wayland-client.h>
 
 #include "platform/wayland/wayland_registry.h"
+#include "platform/wlr/wlr_announce_order.h"
 #include "platform/wlr/wlr_toplevels.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
@@ -25,26 +26,25 @@ bool wlr_session_open(WlrSession* session, WaylandConnection* connection,
 {
     *session = {};
     const WaylandOffers& offers = connection->offers;
-    if (offers.toplevel_manager_version == 0)
+    uint32_t version;
+    // The manager announces every toplevel on its bind; the entries'
+    // round trip collects them.
+    session->manager = static_cast<zwlr_foreign_toplevel_manager_v1*>(wayland_bind(
+        *connection, offers.toplevel_manager_name, offers.toplevel_manager_version,
+        &zwlr_foreign_toplevel_manager_v1_interface, MANAGER_VERSION, &version));
+    if (!session->manager)
         return false;
     session->toplevels.display = connection->display;
     session->toplevels.deadline_ms = deadline_ms;
-    uint32_t version = offers.toplevel_manager_version < MANAGER_VERSION
-        ? offers.toplevel_manager_version : MANAGER_VERSION;
-    // The manager announces every toplevel on its bind; the entries'
-    // round trip collects them.
-    session->manager = static_cast<zwlr_foreign_toplevel_manager_v1*>(
-        wl_registry_bind(connection->registry, offers.toplevel_manager_name,
-                         &zwlr_foreign_toplevel_manager_v1_interface,
-                         version));
-    if (!session->manager) {
-        *session = {};
-        return false;
-    }
     wlr_toplevels_listen(session);
-    if (offers.seat_name != 0)
-        session->seat = static_cast<wl_seat*>(wl_registry_bind(
-            connection->registry, offers.seat_name, &wl_seat_interface, SEAT_VERSION));
+    session->seat = static_cast<wl_seat*>(wayland_bind(
+        *connection, offers.seat_name, offers.seat_version, &wl_seat_interface,
+        SEAT_VERSION, &version));
+    // The binds go out first, so that the compositor announces its
+    // toplevels while the order they come in is read from its executable.
+    wl_display_flush(connection->display);
+    session->toplevels.newest_first = wlr_compositor_announces_newest_first(
+        wl_display_get_fd(connection->display), deadline_ms);
     return true;
 }
 

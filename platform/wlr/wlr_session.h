@@ -20,7 +20,8 @@ struct WlrSession {
 };
 
 // Binds the foreign-toplevel manager and the first seat that the
-// connection's registry offers, every later wait ending by deadline_ms.
+// connection's registry offers, every later wait ending by deadline_ms, and
+// reads the order the compositor announces in (wlr_announce_order.h).
 // false, with nothing of the session left, when no manager is offered.
 // The connection outlives the session and is closed after it.
 bool wlr_session_open(WlrSession* session, WaylandConnection* connection,

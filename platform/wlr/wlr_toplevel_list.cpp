@@ -1,4 +1,4 @@
-// The Window List from the announced toplevels: order, handles, visibility.
+// A toplevel's state bits, and how its record is listed.
 #include "platform/wlr/wlr_toplevel_list.h"
 
 #include <cstring>
@@ -16,24 +16,18 @@ uint32_t wlr_state_bits(const void* data, size_t size)
     return bits;
 }
 
-uint32_t wlr_list_build(WlrToplevel* const* announced, uint32_t count,
-                        WlrToplevel** listed, SWENTRY* entries)
+namespace {
+
+void entry_of(const WlrToplevel& toplevel, SWCNTRL* control)
 {
-    uint32_t filled = 0;
-    for (uint32_t i = count; i-- > 0;) {
-        WlrToplevel* toplevel = announced[i];
-        if (toplevel->closed || !toplevel->done)
-            continue;
-        SWENTRY entry{};
-        entry.hswitch = filled + 1;
-        entry.swctl.hwnd = filled + 1;
-        entry.swctl.fbJump = SWL_JUMPABLE;
-        entry.swctl.uchVisibility =
-            toplevel->states & WLR_STATE_MINIMIZED ? SWL_INVISIBLE : SWL_VISIBLE;
-        memcpy(entry.swctl.szSwtitle, toplevel->title, sizeof entry.swctl.szSwtitle);
-        listed[filled] = toplevel;
-        entries[filled] = entry;
-        filled++;
-    }
-    return filled;
+    control->fbJump = SWL_JUMPABLE;
+    control->uchVisibility = toplevel.states & WLR_STATE_MINIMIZED ? SWL_INVISIBLE : SWL_VISIBLE;
+    memcpy(control->szSwtitle, toplevel.title, sizeof control->szSwtitle);
 }
+
+}  // namespace
+
+const AnnouncedKind<WlrToplevel> WLR_TOPLEVEL_KIND = {
+    &WlrToplevel::done, &WlrToplevel::closed, &WlrToplevel::states, WLR_STATE_ACTIVATED,
+    entry_of,
+};

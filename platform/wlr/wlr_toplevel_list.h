@@ -1,12 +1,13 @@
-// The Window List of a wlroots desktop, built from the toplevels that its
-// foreign-toplevel manager announced. Pure: no Wayland connection involved,
-// so tests feed records.
+// The toplevels that a wlroots desktop's foreign-toplevel manager announced,
+// as records, and each one's entry of the Window List. Pure: no Wayland
+// connection involved, so tests feed records.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/switch_list.h"
+#include "platform/wayland/announced_list.h"
 
 struct zwlr_foreign_toplevel_handle_v1;
 
@@ -32,13 +33,7 @@ struct WlrToplevel {
 // defines, are ignored, as is a partial value at the end.
 uint32_t wlr_state_bits(const void* data, size_t size);
 
-// Fills listed and entries (room for count each) in Window List order from
-// the toplevels in the order they were announced, and returns how many it
-// filled. wlroots up to 0.20.0 announces the newest first; the Window List
-// is oldest first. (wlroots 0.20.1 and later, and Hyprland, announce the
-// oldest first, and no event or id tells a client which order it is given:
-// there the list comes out newest first.) A toplevel that closed or never
-// sent done is left out. An entry's handle (hswitch and hwnd) is its place in
-// the list counted from 1, and listed[handle - 1] is its toplevel.
-uint32_t wlr_list_build(WlrToplevel* const* announced, uint32_t count,
-                        WlrToplevel** listed, SWENTRY* entries);
+// How the announced list (announced_list.h) reads the toplevels: whole at
+// their done, gone once closed, focused while activated; each listed one is
+// jumpable, and invisible when minimized.
+extern const AnnouncedKind<WlrToplevel> WLR_TOPLEVEL_KIND;

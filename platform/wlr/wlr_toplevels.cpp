@@ -93,13 +93,6 @@ const zwlr_foreign_toplevel_manager_v1_listener MANAGER_LISTENER = {
     .finished = manager_finished,
 };
 
-bool settled(const WlrToplevel& toplevel)
-{
-    return toplevel.done || toplevel.closed;
-}
-
-const AnnouncedKind<WlrToplevel> WLR_TOPLEVELS = {settled, wlr_list_build};
-
 }  // namespace
 
 void wlr_toplevels_listen(WlrSession* session)
@@ -113,7 +106,7 @@ void wlr_toplevels_listen(WlrSession* session)
 // (wlroots sends that when idle), so each handle's done is waited for.
 const EntryList* wlr_entries(WlrSession* session)
 {
-    return announced_list_read(&session->toplevels, WLR_TOPLEVELS);
+    return announced_list_read(&session->toplevels, WLR_TOPLEVEL_KIND);
 }
 
 WlrToplevel* wlr_listed(WlrSession* session, uint32_t handle)

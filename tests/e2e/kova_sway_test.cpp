@@ -72,21 +72,6 @@ std::string backend_name(const testing::TestParamInfo<Backend>& info)
     return names[info.param];
 }
 
-// Whether the wlroots that the system's sway runs on announces its
-// toplevels to a foreign-toplevel client oldest first, as 0.20.1 and later
-// do (earlier ones announce the newest first). No client can tell the two
-// apart, so kova's list there is newest first, as the README says; read
-// here from the package of the library that sway links.
-bool wlroots_announces_oldest_first()
-{
-    static const char PROBE[] =
-        "lib=$(ldd \"$(command -v sway)\" | awk '/libwlroots/ {print $3}') &&"
-        " package=$(dpkg-query -S \"$(readlink -f \"$lib\")\" | cut -d: -f1) &&"
-        " version=$(dpkg-query -W -f='${Version}' \"$package\") &&"
-        " dpkg --compare-versions \"$version\" ge 0.20.1";
-    return run_program({"sh", "-c", PROBE}).exit_code == 0;
-}
-
 std::string at(int64_t id)
 {
     return "[con_id=" + std::to_string(id) + "] ";
@@ -131,7 +116,7 @@ protected:
         // The session's user runs copies: the build tree may be out of its
         // reach.
         std::vector<std::string> wayland = {
-            sway_desktop_program(desktop, KOVA_TEST_WL_PATH), "kova-test"};
+            wayland_desktop_program(desktop, KOVA_TEST_WL_PATH), "kova-test"};
         for (int target = INBOX; target <= HIDDEN; target++)
             wayland.push_back(TITLES[target]);
         SwayIpc ipc{-1, -1};
@@ -139,7 +124,7 @@ protected:
             sway_ipc_open(&ipc, desktop.swaysock, WAIT_MS) &&
             step("kova-test-wl did not start") &&
             session_program_start(&wayland_windows, wayland,
-                                  sway_session_variables(desktop)) &&
+                                  wayland_session_variables(desktop)) &&
             step("kova-test-wl did not say ready") &&
             session_program_await(&wayland_windows, "ready", WAIT_MS) &&
             step("sway did not list the Wayland windows") &&
@@ -183,7 +168,7 @@ protected:
         SessionProgram warm_up;
         bool managed = session_program_start(
                            &warm_up,
-                           {sway_desktop_program(desktop, KOVA_TEST_X_PATH), "windows",
+                           {wayland_desktop_program(desktop, KOVA_TEST_X_PATH), "windows",
                             "Xwayland warm-up"},
                            {"DISPLAY=" + desktop.x_display}) &&
             session_program_await(&warm_up, "ready", START_MS);
@@ -207,7 +192,7 @@ protected:
             }
             bool ready = step("kova-test-x did not start") &&
                 session_program_start(&x_windows,
-                                      {sway_desktop_program(desktop, KOVA_TEST_X_PATH),
+                                      {wayland_desktop_program(desktop, KOVA_TEST_X_PATH),
                                        "windows", "--wm-name-only", TITLES[CAFE]},
                                       {"DISPLAY=" + desktop.x_display}) &&
                 step("kova-test-x did not say ready (no WM_STATE from sway's Xwayland WM?)") &&
@@ -355,10 +340,6 @@ const Row ROWS[] = {
 
 TEST_P(SwayKova, Rows)
 {
-    const bool newest_first = GetParam() == FOREIGN_TOPLEVEL && wlroots_announces_oldest_first();
-    if (newest_first)
-        fprintf(stderr, "this wlroots announces its toplevels oldest first: kova's "
-                        "foreign-toplevel list is newest first\n");
     for (const Row& row : ROWS) {
         ASSERT_TRUE(reset()) << row.what << ": no " << RESET_STATE << " within "
                              << WAIT_MS << " ms";
@@ -370,16 +351,13 @@ TEST_P(SwayKova, Rows)
         } else {
             exit_code = kova2(row.words);
         }
-        // Of the two mails, the foreign-toplevel list of a wlroots that
-        // announces oldest first has the newer first.
-        Target focus = row.focus == INBOX && newest_first ? DRAFTS : row.focus;
         EXPECT_EQ(exit_code, row.exit_code) << row.what;
-        EXPECT_EQ(sway_focused_view(&ipc), ids[focus])
-            << row.what << ": the focus belongs on " << shown(focus);
+        EXPECT_EQ(sway_focused_view(&ipc), ids[row.focus])
+            << row.what << ": the focus belongs on " << shown(row.focus);
         EXPECT_EQ(sway_focused_workspace(&ipc),
-                  focus == AWAY ? AWAY_WORKSPACE : HOME_WORKSPACE)
+                  row.focus == AWAY ? AWAY_WORKSPACE : HOME_WORKSPACE)
             << row.what;
-        EXPECT_EQ(sway_in_scratchpad(&ipc, ids[HIDDEN]), focus != HIDDEN)
+        EXPECT_EQ(sway_in_scratchpad(&ipc, ids[HIDDEN]), row.focus != HIDDEN)
             << row.what;
     }
 }
@@ -391,12 +369,11 @@ TEST_P(SwayKova, KovaListMarksTheWindowKovaFocuses)
 {
     const char* const routes[] = {"sway IPC, SWAYSOCK=", "sway IPC, I3SOCK=",
                                   "wlroots foreign-toplevel"};
-    const bool newest_first = GetParam() == FOREIGN_TOPLEVEL && wlroots_announces_oldest_first();
     struct {
         const char* pattern;
         Target focus;  // EDITOR: none marked, kova answers 2
     } rows[] = {
-        {"mail*", newest_first ? DRAFTS : INBOX},
+        {"mail*", INBOX},
         {"away*", AWAY},
         {"hidden*", HIDDEN},
         {"caf*", CAFE},
@@ -431,7 +408,7 @@ TEST_P(SwayKova, LoneStarInATerminal)
     // The go and end lines wait in the FIFO until the shell reads them.
     KovaCue cue;
     ASSERT_TRUE(kova_cue_open(&cue, desktop.directory));
-    std::vector<std::string> variables = sway_session_variables(desktop);
+    std::vector<std::string> variables = wayland_session_variables(desktop);
     if (GetParam() == SWAY_IPC)
         variables.push_back("SWAYSOCK=" + desktop.swaysock);
     if (GetParam() == SWAY_IPC_BY_I3SOCK)
@@ -442,7 +419,7 @@ TEST_P(SwayKova, LoneStarInATerminal)
         {"foot", "--log-level=error", "--title=Terminal - foot",
          "--app-id=kova-test-foot", "sh", "-c",
          "read go < \"$1\"; \"$0\" '*'; echo $? > \"$2\"; read end < \"$1\"",
-         sway_desktop_program(desktop, KOVA_PATH), cue.go, cue.done},
+         wayland_desktop_program(desktop, KOVA_PATH), cue.go, cue.done},
         variables));
     int64_t terminal = 0;
     EXPECT_TRUE(sway_wait(&ipc, START_MS, "foot's view (app_id kova-test-foot)", [&] {
@@ -485,9 +462,9 @@ TEST_P(SwayKova, StoppedSwayIsAnErrorWithin3s)
         {KOVA_PATH, "mail*", "/r"},
         {KOVA_LIST_PATH, "mail*"},
     };
-    ASSERT_EQ(kill(desktop.sway, SIGSTOP), 0);
+    ASSERT_EQ(kill(desktop.compositor, SIGSTOP), 0);
     {
-        Resume resume{desktop.sway};
+        Resume resume{desktop.compositor};
         for (const std::vector<std::string>& argv : runs) {
             ProgramRun run = run_program_for(argv, 10000);
             EXPECT_EQ(run.exit_code, 2) << argv[0] << " " << argv.back();

@@ -1,14 +1,12 @@
-// The headless sway of the tests. Every wait is on sway itself (its
-// runtime directory filling, its IPC answering, its exit), with a deadline.
+// The headless sway of the tests, and the programs run on a desktop as the
+// session's user. Every wait is on sway itself (its runtime directory
+// filling, its IPC answering, its exit), with a deadline.
 #include "tests/support/sway_test_desktop.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/inotify.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -17,21 +15,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <filesystem>
 #include <fstream>
-#include <functional>
-#include <sstream>
 
+#include "tests/support/now_ms.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sway_ipc.h"
-#include "tests/support/now_ms.h"
 
 namespace {
 
 constexpr int START_TIMEOUT_MS = 20000;
 constexpr int STOP_TIMEOUT_MS = 3000;
-const char SESSION_PATH[] = "PATH=/usr/bin:/bin";
 const char SESSION_FILE[] = "kova-test-session";
 
 // Xwayland is started on the first X client (lazily), so a start costs no
@@ -58,127 +51,6 @@ bool write_file(const std::string& path, const char* text, mode_t mode)
     return chmod(path.c_str(), mode) == 0;
 }
 
-// The words that run argv as the session's user: through setpriv under
-// root, argv itself for any other user, who is that user already.
-std::vector<std::string> as_session_user(const std::vector<std::string>& argv,
-                                         bool keep_parent_death)
-{
-    if (geteuid() != 0)
-        return argv;
-    std::vector<std::string> words = {
-        "/usr/bin/setpriv", "--reuid=" + std::to_string(session_uid()),
-        "--regid=" + std::to_string(session_gid()), "--clear-groups"};
-    // setpriv's change of user clears the parent-death signal that a fork
-    // would keep; set it again after the change.
-    if (keep_parent_death)
-        words.push_back("--pdeathsig=KILL");
-    words.push_back("--");
-    words.insert(words.end(), argv.begin(), argv.end());
-    return words;
-}
-
-// The program that words[0] names, looked up on the session's PATH as
-// execve does not: "" when there is none.
-std::string session_program_path(const std::string& name)
-{
-    if (name.find('/') != std::string::npos)
-        return name;
-    for (const char* folder : {"/usr/bin/", "/bin/"}) {
-        std::string path = folder + name;
-        if (access(path.c_str(), X_OK) == 0)
-            return path;
-    }
-    return "";
-}
-
-// argv as the session's user, with exactly the variables given. Only
-// async-signal-safe calls between fork and exec.
-pid_t spawn_as_session_user(const std::vector<std::string>& argv,
-                            const std::vector<std::string>& variables,
-                            int in, int out, int err, bool own_group)
-{
-    std::vector<std::string> words = as_session_user(argv, true);
-    std::string program = session_program_path(words[0]);
-    if (program.empty())
-        return 0;
-    std::vector<char*> args;
-    for (std::string& word : words)
-        args.push_back(word.data());
-    args.push_back(nullptr);
-    std::vector<std::string> environment = variables;
-    environment.push_back(SESSION_PATH);
-    std::vector<char*> envp;
-    for (std::string& variable : environment)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(127);
-        if (own_group)
-            setpgid(0, 0);
-        dup2(in, 0);
-        dup2(out, 1);
-        if (err >= 0)
-            dup2(err, 2);
-        // The test's own working directory may be out of the user's reach.
-        if (chdir("/") != 0)
-            _exit(127);
-        execve(program.c_str(), args.data(), envp.data());
-        _exit(127);
-    }
-    return pid > 0 ? pid : 0;
-}
-
-// Waits until dir holds an entry that wanted() accepts and returns its
-// name; "" on time-out or when the process behind exited ends first. The
-// directory is read again on each of watch's events.
-std::string await_entry(int watch, int exited, const std::string& dir,
-                        const std::function<bool(const std::string&)>& wanted,
-                        int64_t deadline)
-{
-    for (;;) {
-        if (DIR* listing = opendir(dir.c_str())) {
-            std::string found;
-            while (dirent* entry = readdir(listing))
-                if (found.empty() && wanted(entry->d_name))
-                    found = entry->d_name;
-            closedir(listing);
-            if (!found.empty())
-                return found;
-        }
-        pollfd ready[2] = {{watch, POLLIN, 0}, {exited, POLLIN, 0}};
-        int64_t left = deadline - now_ms();
-        if (left <= 0 || poll(ready, 2, int(left)) <= 0 || ready[1].revents)
-            return "";
-        char events[4096];
-        while (read(watch, events, sizeof events) > 0) {
-        }
-    }
-}
-
-bool is_socket(const std::string& path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
-}
-
-void remove_directory(const std::string& dir)
-{
-    if (DIR* listing = opendir(dir.c_str())) {
-        while (dirent* entry = readdir(listing)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                unlink((dir + "/" + name).c_str());
-        }
-        closedir(listing);
-    }
-    rmdir(dir.c_str());
-}
-
 // Xwayland's socket and lock file, left behind when sway was killed: only
 // when the lock names that sway, which took them.
 void remove_x_leftovers(const std::string& display, pid_t sway)
@@ -197,48 +69,19 @@ void remove_x_leftovers(const std::string& display, pid_t sway)
 
 bool start(SwayDesktop* desktop)
 {
-    char pattern[] = "/tmp/kova-sway-XXXXXX";
-    if (!mkdtemp(pattern))
-        return false;
-    desktop->directory = pattern;
-    desktop->runtime_dir = desktop->directory + "/run";
-    std::string config = desktop->directory + "/config";
-    std::string announce = desktop->directory + "/announce";
-    if (chmod(pattern, 0755) != 0 || mkdir(desktop->runtime_dir.c_str(), 0700) != 0 ||
-        chown(desktop->runtime_dir.c_str(), session_uid(), session_gid()) != 0 ||
-        !write_file(config, CONFIG, 0644) || !write_file(announce, ANNOUNCE, 0644))
-        return false;
-    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0)
-        return false;
-
-    int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (watch < 0)
-        return false;
-    bool ready = inotify_add_watch(watch, desktop->runtime_dir.c_str(),
-                                   IN_CREATE | IN_MOVED_TO) >= 0;
-    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-    std::string log_path = desktop->directory + "/sway.log";
-    int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (ready && null >= 0 && log >= 0)
-        desktop->sway = spawn_as_session_user(
-            {"sway", "-c", config},
-            {"XDG_RUNTIME_DIR=" + desktop->runtime_dir, "WLR_BACKENDS=headless",
-             "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"},
-            null, log, log, true);
-    if (null >= 0)
-        close(null);
-    if (log >= 0)
-        close(log);
-    int exited = desktop->sway > 0 ? pidfd_of(desktop->sway) : -1;
     int64_t begun = now_ms();
     int64_t deadline = begun + START_TIMEOUT_MS;
-
     // What is awaited now, for the message when it does not come.
-    const char* awaited = "sway's start (its runtime directory, log, pidfd)";
+    std::string awaited = "sway's directory, configuration and announcing script";
+    bool ready = wayland_desktop_prepare(desktop, "sway");
+    std::string config = desktop->directory + "/config";
+    std::string announce = desktop->directory + "/announce";
+    ready = ready && write_file(config, CONFIG, 0644) && write_file(announce, ANNOUNCE, 0644) &&
+        wayland_desktop_launch(desktop, {"sway", "-c", config}, {}, deadline, &awaited);
     std::string socket_name;
-    if (exited >= 0) {
+    if (ready) {
         awaited = "sway's IPC socket (sway-ipc.*.sock) in its runtime directory";
-        socket_name = await_entry(watch, exited, desktop->runtime_dir,
+        socket_name = wayland_desktop_await_entry(*desktop,
             [](const std::string& name) {
                 return name.rfind("sway-ipc.", 0) == 0 &&
                     name.size() > 5 && name.substr(name.size() - 5) == ".sock";
@@ -255,8 +98,7 @@ bool start(SwayDesktop* desktop)
         ready = false;
         while (!ready && now_ms() < deadline) {
             ready = !sway_version(desktop->swaysock, int(deadline - now_ms())).empty();
-            pollfd gone{exited, POLLIN, 0};
-            if (!ready && (errno != ECONNREFUSED || poll(&gone, 1, 0) != 0))
+            if (!ready && (errno != ECONNREFUSED || wayland_desktop_ended(*desktop)))
                 break;
             if (!ready)
                 sched_yield();
@@ -270,18 +112,17 @@ bool start(SwayDesktop* desktop)
     if (ready)
         awaited = "the file kova-test-session that sway's exec writes";
     ready = ready &&
-        !await_entry(watch, exited, desktop->runtime_dir,
-                     [](const std::string& name) { return name == SESSION_FILE; },
-                     deadline)
+        !wayland_desktop_await_entry(*desktop,
+                                     [](const std::string& name) { return name == SESSION_FILE; },
+                                     deadline)
              .empty();
     if (ready) {
-        awaited = "WAYLAND_DISPLAY (a socket) in kova-test-session";
+        awaited = "in kova-test-session, the WAYLAND_DISPLAY whose socket accepted";
         std::ifstream session(desktop->runtime_dir + "/" + SESSION_FILE);
-        std::getline(session, desktop->wayland_display);
+        std::string wayland_display;
+        std::getline(session, wayland_display);
         std::getline(session, desktop->x_display);
-        ready = !desktop->wayland_display.empty() &&
-            desktop->wayland_display.find('/') == std::string::npos &&
-            is_socket(desktop->runtime_dir + "/" + desktop->wayland_display);
+        ready = wayland_display == desktop->wayland_display;
         // sway leaves DISPLAY empty when Xwayland's set-up fails, for one
         // when wlroots finds none of the display numbers :0 to :32 free: the
         // abstract sockets it tries are the network namespace's, shared with
@@ -296,33 +137,15 @@ bool start(SwayDesktop* desktop)
     ready = ready && sway_wait(&ipc, int(deadline - now_ms()), awaited,
                                [&] { return !sway_focused_workspace(&ipc).empty(); });
     sway_ipc_close(&ipc);
-    pollfd gone{exited, POLLIN, 0};
-    bool ended = exited < 0 || poll(&gone, 1, 0) != 0;
-    if (exited >= 0)
-        close(exited);
-    close(watch);
-    if (!ready) {
-        std::ifstream log_file(log_path);
-        std::stringstream text;
-        text << log_file.rdbuf();
+    if (!ready)
         fprintf(stderr, "sway did not start: no %s after %lld ms (of %d)%s; its log:\n%s\n",
-                awaited, (long long)(now_ms() - begun), START_TIMEOUT_MS,
-                ended ? ", sway ended" : "", text.str().c_str());
-    }
+                awaited.c_str(), (long long)(now_ms() - begun), START_TIMEOUT_MS,
+                wayland_desktop_ended(*desktop) ? ", sway ended" : "",
+                wayland_desktop_log(*desktop).c_str());
     return ready;
 }
 
 }  // namespace
-
-uid_t session_uid()
-{
-    return geteuid() == 0 ? 65534 : geteuid();
-}
-
-gid_t session_gid()
-{
-    return geteuid() == 0 ? 65534 : getegid();
-}
 
 bool sway_desktop_start(SwayDesktop* desktop)
 {
@@ -335,42 +158,11 @@ bool sway_desktop_start(SwayDesktop* desktop)
 
 void sway_desktop_stop(SwayDesktop* desktop)
 {
-    if (desktop->sway > 0) {
-        int exited = pidfd_of(desktop->sway);
-        kill(desktop->sway, SIGCONT);
-        kill(desktop->sway, SIGTERM);
-        bool killed = false;
-        pollfd gone{exited, POLLIN, 0};
-        if (exited < 0 || poll(&gone, 1, STOP_TIMEOUT_MS) != 1) {
-            kill(desktop->sway, SIGKILL);
-            killed = true;
-        }
-        if (exited >= 0)
-            close(exited);
-        // Before sway is reaped its pid still names the group, so the
-        // group cannot be another's yet.
-        kill(-desktop->sway, SIGKILL);
-        waitpid(desktop->sway, nullptr, 0);
-        while (waitpid(-desktop->sway, nullptr, 0) > 0) {
-        }
-        // sway's exec detaches its commands into sessions of their own;
-        // once they have ended they are this subreaper's to reap.
-        while (waitpid(-1, nullptr, WNOHANG) > 0) {
-        }
-        if (killed)
-            remove_x_leftovers(desktop->x_display, desktop->sway);
-    }
-    if (!desktop->directory.empty()) {
-        remove_directory(desktop->runtime_dir);
-        remove_directory(desktop->directory);
-    }
+    std::string x_display = desktop->x_display;
+    pid_t sway = desktop->compositor;
+    if (wayland_desktop_stop(desktop))
+        remove_x_leftovers(x_display, sway);
     *desktop = {};
-}
-
-std::vector<std::string> sway_session_variables(const SwayDesktop& desktop)
-{
-    return {"XDG_RUNTIME_DIR=" + desktop.runtime_dir,
-            "WAYLAND_DISPLAY=" + desktop.wayland_display};
 }
 
 bool session_program_start(SessionProgram* program,
@@ -456,11 +248,6 @@ void session_program_stop(SessionProgram* program)
     program->output = -1;
 }
 
-ProgramRun run_as_session_user(const std::vector<std::string>& argv, int timeout_ms)
-{
-    return run_program_for(as_session_user(argv, false), timeout_ms);
-}
-
 void use_wayland_session(const std::string& runtime_dir, const std::string& wayland_display,
                          const std::string& bus_address)
 {
@@ -484,12 +271,6 @@ bool x11_socket_folder_ready()
                     " as root, install -d -m 1777 %s (after rm -rf %s if it is there)\n",
             folder, folder, folder);
     return false;
-}
-
-std::string sway_desktop_program(const SwayDesktop& desktop, const std::string& path)
-{
-    std::string copy = desktop.directory + "/" + path.substr(path.rfind('/') + 1);
-    return copy_program(path, copy) ? copy : "";
 }
 
 namespace {

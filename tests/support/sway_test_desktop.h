@@ -1,7 +1,7 @@
-// A private headless sway for end-to-end tests: run as an unprivileged
-// user (sway refuses root) with a runtime directory and a configuration of
-// the test's own, Xwayland on, and helpers that run programs on it as that
-// user. Everything it starts is stopped by its process group.
+// A private headless sway for end-to-end tests, started as the tests'
+// other compositors are (wayland_test_desktop.h), with a configuration of
+// the test's own and Xwayland on; and helpers that run programs on a
+// desktop as the session's user.
 #pragma once
 
 #include <sys/types.h>
@@ -10,36 +10,23 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/wayland_test_desktop.h"
 
-// The user the session runs as: the user running the tests, or nobody
-// (65534) when that is root, which the compositors refuse. Only root needs
-// setpriv to become it; any other user runs the session's programs itself.
-uid_t session_uid();
-gid_t session_gid();
-
-struct SwayDesktop {
-    pid_t sway;                   // also the process group of what it starts
-    std::string directory;        // the test's own, removed at stop
-    std::string runtime_dir;      // XDG_RUNTIME_DIR: 0700, the session user's
-    std::string swaysock;         // sway's IPC socket in runtime_dir
-    std::string wayland_display;  // its Wayland socket's name in runtime_dir
-    std::string x_display;        // ":N": Xwayland, started for its first client
+struct SwayDesktop : WaylandDesktop {
+    std::string swaysock;   // sway's IPC socket in runtime_dir
+    std::string x_display;  // ":N": Xwayland, started for its first client
 };
 
-// Starts sway with WLR_BACKENDS=headless and returns once its IPC socket
+// Starts sway and returns once its Wayland socket accepts, its IPC socket
 // answers GET_VERSION, and sway itself, through an IPC exec, has named its
-// WAYLAND_DISPLAY (a socket that exists) and the DISPLAY of its Xwayland.
-// Makes this process a child subreaper, so that what sway leaves behind is
-// reaped here. Sets no variable of this process. false, with everything
-// stopped again, when sway does not get there within 20 s.
+// WAYLAND_DISPLAY (that socket) and the DISPLAY of its Xwayland, with a
+// workspace focused. Sets no variable of this process. false, with
+// everything stopped again, when sway does not get there within 20 s.
 bool sway_desktop_start(SwayDesktop* desktop);
 
-// SIGCONT and SIGTERM to sway, SIGKILL after 3 s; then SIGKILL to what is
-// left of its process group, and the directory is removed.
+// As wayland_desktop_stop; the socket and lock of an Xwayland that sway
+// took with it when killed are removed too.
 void sway_desktop_stop(SwayDesktop* desktop);
-
-// XDG_RUNTIME_DIR=... and WAYLAND_DISPLAY=..., as NAME=value words.
-std::vector<std::string> sway_session_variables(const SwayDesktop& desktop);
 
 // A program run as the session's user, its stdin and stdout on pipes.
 struct SessionProgram {
@@ -64,10 +51,6 @@ bool session_program_await(SessionProgram* program, const std::string& line,
 // Closes its stdin, gives it 3 s to exit, then SIGKILL; reaps it.
 void session_program_stop(SessionProgram* program);
 
-// argv run to its end as the session's user, with this process's
-// environment; killed once timeout_ms have passed.
-ProgramRun run_as_session_user(const std::vector<std::string>& argv, int timeout_ms);
-
 // This process's environment made that of a session on the Wayland desktop
 // named by runtime_dir and wayland_display, with its session bus at
 // bus_address: the variables that would name another desktop (DISPLAY,
@@ -82,11 +65,6 @@ void use_wayland_session(const std::string& runtime_dir, const std::string& wayl
 // the sockets there must be in a folder that no user can take over. false
 // when it cannot be had that way.
 bool x11_socket_folder_ready();
-
-// A copy of the program at path in the desktop's directory, for the
-// session's user to run: the build tree may lie where that user cannot
-// reach (under /root, say). Copied once a desktop. "" when it cannot be.
-std::string sway_desktop_program(const SwayDesktop& desktop, const std::string& path);
 
 // The cue of a program run as the session's user to run kova when told, and
 // to tell back kova's exit status, through two FIFOs in a directory of the

@@ -81,8 +81,10 @@ TEST(KdeListBuild, Rows)
         }
         std::vector<KdeWindow*> listed(announced.size() + 1, nullptr);
         std::vector<SWENTRY> entries(announced.size() + 1);
-        uint32_t filled = kde_list_build(announced.data(), uint32_t(announced.size()),
-                                         listed.data(), entries.data());
+        // KWin announces oldest first: never read backwards.
+        uint32_t filled = announced_list_build(announced.data(), uint32_t(announced.size()),
+                                               false, KDE_WINDOW_KIND, listed.data(),
+                                               entries.data());
         ASSERT_EQ(filled, row.expected.size()) << row.fault;
         for (uint32_t i = 0; i < filled; i++) {
             const Listed& want = row.expected[i];

@@ -1,7 +1,7 @@
 // The Window List of a wlroots desktop from made-up toplevel records: the
-// state bits of a state event's array, the order (the compositor announces
-// newest first, as wlroots up to 0.20.0 does), which toplevels are left out,
-// and the handles.
+// state bits of a state event's array, the order (a compositor announces
+// newest first, as wlroots up to 0.19 does, or oldest first, as 0.20 and
+// later do), which toplevels are left out, and the handles.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -68,36 +68,53 @@ struct Listed {
     uint32_t visibility;
 };
 
+enum Announced { NEWEST_FIRST, OLDEST_FIRST };
+
 struct ListCase {
     const char* fault;
-    std::vector<Record> announced;  // newest first, as wlroots <= 0.20.0 sends
+    Announced order;
+    std::vector<Record> announced;  // in that order
     std::vector<Listed> expected;   // Window List order
 };
 
 constexpr uint32_t VISIBLE = SWL_VISIBLE, INVISIBLE = SWL_INVISIBLE;
 
 const ListCase LIST_CASES[] = {
-    {"empty", {}, {}},
-    {"one", {{"Mail", 0, true, false}}, {{0, VISIBLE}}},
+    {"empty", NEWEST_FIRST, {}, {}},
+    {"one", NEWEST_FIRST, {{"Mail", 0, true, false}}, {{0, VISIBLE}}},
     // the Window List is oldest first
-    {"announce order reversed",
+    {"announced newest first: reversed", NEWEST_FIRST,
      {{"Newest", 0, true, false}, {"Middle", 0, true, false}, {"Oldest", 0, true, false}},
      {{2, VISIBLE}, {1, VISIBLE}, {0, VISIBLE}}},
+    {"announced oldest first: kept", OLDEST_FIRST,
+     {{"Oldest", 0, true, false}, {"Middle", 0, true, false}, {"Newest", 0, true, false}},
+     {{0, VISIBLE}, {1, VISIBLE}, {2, VISIBLE}}},
     // a window that went away, or whose details are not whole, is not offered
-    {"closed left out",
+    {"closed left out", NEWEST_FIRST,
      {{"C", 0, true, false}, {"B", 0, true, true}, {"A", 0, true, false}},
      {{2, VISIBLE}, {0, VISIBLE}}},
-    {"closed before its done left out", {{"B", 0, false, true}, {"A", 0, true, false}},
-     {{1, VISIBLE}}},
-    {"not done left out", {{"B", 0, false, false}, {"A", 0, true, false}}, {{1, VISIBLE}}},
-    {"all left out", {{"B", 0, false, false}, {"A", 0, true, true}}, {}},
+    {"closed left out, oldest first", OLDEST_FIRST,
+     {{"A", 0, true, false}, {"B", 0, true, true}, {"C", 0, true, false}},
+     {{0, VISIBLE}, {2, VISIBLE}}},
+    {"closed before its done left out", NEWEST_FIRST,
+     {{"B", 0, false, true}, {"A", 0, true, false}}, {{1, VISIBLE}}},
+    {"not done left out", NEWEST_FIRST,
+     {{"B", 0, false, false}, {"A", 0, true, false}}, {{1, VISIBLE}}},
+    {"all left out", NEWEST_FIRST, {{"B", 0, false, false}, {"A", 0, true, true}}, {}},
     // only minimized hides a window
-    {"minimized invisible",
+    {"minimized invisible", NEWEST_FIRST,
      {{"C", WLR_STATE_MINIMIZED | WLR_STATE_MAXIMIZED, true, false},
       {"B", WLR_STATE_ACTIVATED | WLR_STATE_FULLSCREEN, true, false},
       {"A", WLR_STATE_MAXIMIZED, true, false}},
      {{2, VISIBLE}, {1, VISIBLE}, {0, INVISIBLE}}},
 };
+
+uint32_t build(WlrToplevel* const* announced, uint32_t count, Announced order,
+               WlrToplevel** listed, SWENTRY* entries)
+{
+    return announced_list_build(announced, count, order == NEWEST_FIRST, WLR_TOPLEVEL_KIND,
+                                listed, entries);
+}
 
 TEST(WlrListBuild, OrderLeftOutAndHandles)
 {
@@ -117,8 +134,8 @@ TEST(WlrListBuild, OrderLeftOutAndHandles)
         std::vector<SWENTRY> entries(room);
         memset(entries.data(), 0xAB, room * sizeof(SWENTRY));
 
-        uint32_t count = wlr_list_build(announced.data(), uint32_t(announced.size()),
-                                        listed.data(), entries.data());
+        uint32_t count = build(announced.data(), uint32_t(announced.size()), row.order,
+                               listed.data(), entries.data());
         ASSERT_EQ(count, row.expected.size()) << row.fault;
         for (uint32_t i = 0; i < count; i++) {
             const Listed& want = row.expected[i];
@@ -146,7 +163,7 @@ TEST(WlrListBuild, LongestTitleTerminated)
     WlrToplevel* listed[1];
     SWENTRY entry;
     memset(&entry, 0xAB, sizeof entry);
-    ASSERT_EQ(wlr_list_build(announced, 1, listed, &entry), 1u);
+    ASSERT_EQ(build(announced, 1, NEWEST_FIRST, listed, &entry), 1u);
     EXPECT_EQ(std::string(entry.swctl.szSwtitle), std::string(MAXNAMEL, 'x'));
 }
 

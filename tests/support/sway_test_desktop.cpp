@@ -258,21 +258,6 @@ void use_wayland_session(const std::string& runtime_dir, const std::string& wayl
     setenv("DBUS_SESSION_BUS_ADDRESS", bus_address.c_str(), 1);
 }
 
-bool x11_socket_folder_ready()
-{
-    const char folder[] = "/tmp/.X11-unix";
-    if (mkdir(folder, 01777) == 0 && chmod(folder, 01777) != 0)
-        return false;  // the umask kept the sticky bit from mkdir
-    struct stat seen;
-    if (lstat(folder, &seen) == 0 && S_ISDIR(seen.st_mode) && seen.st_uid == 0 &&
-        (seen.st_mode & 07777) == 01777)
-        return true;
-    fprintf(stderr, "%s is missing, or not root's with mode 1777, as a booted system makes it:"
-                    " as root, install -d -m 1777 %s (after rm -rf %s if it is there)\n",
-            folder, folder, folder);
-    return false;
-}
-
 namespace {
 
 std::string session_fifo(const std::string& directory, const char* name)

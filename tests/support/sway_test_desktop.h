@@ -59,13 +59,6 @@ void session_program_stop(SessionProgram* program);
 void use_wayland_session(const std::string& runtime_dir, const std::string& wayland_display,
                          const std::string& bus_address);
 
-// /tmp/.X11-unix, the folder of the X servers' sockets, made 01777 and
-// root's when it is missing, as a desktop system makes it at boot: the
-// Xwayland that KWin 6 and mutter 48 and later start does not make it, and
-// the sockets there must be in a folder that no user can take over. false
-// when it cannot be had that way.
-bool x11_socket_folder_ready();
-
 // The cue of a program run as the session's user to run kova when told, and
 // to tell back kova's exit status, through two FIFOs in a directory of the
 // session's: it reads a line from go, runs kova, writes "$?" to done. Both

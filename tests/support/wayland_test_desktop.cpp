@@ -163,9 +163,28 @@ ProgramRun run_as_session_user(const std::vector<std::string>& argv, int timeout
     return run_program_for(as_session_user(argv, false), timeout_ms);
 }
 
+bool x11_socket_folder_ready()
+{
+    const char folder[] = "/tmp/.X11-unix";
+    if (mkdir(folder, 01777) == 0 && chmod(folder, 01777) != 0)
+        return false;  // the umask kept the sticky bit from mkdir
+    struct stat seen;
+    if (lstat(folder, &seen) == 0 && S_ISDIR(seen.st_mode) && seen.st_uid == 0 &&
+        (seen.st_mode & 07777) == 01777)
+        return true;
+    fprintf(stderr, "%s is missing, or not root's with mode 1777, as a booted system makes it:"
+                    " as root, install -d -m 1777 %s (after rm -rf %s if it is there)\n",
+            folder, folder, folder);
+    return false;
+}
+
 bool wayland_desktop_prepare(WaylandDesktop* desktop, const std::string& name)
 {
     *desktop = {};
+    // Before any Xwayland of a compositor run as the session's user makes
+    // the folder that user's.
+    if (!x11_socket_folder_ready())
+        return false;
     std::string pattern = "/tmp/kova-" + name + "-XXXXXX";
     if (!mkdtemp(pattern.data()))
         return false;

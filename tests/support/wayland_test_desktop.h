@@ -42,6 +42,14 @@ struct WaylandDesktop {
     std::string log;              // the compositor's stdout and stderr
 };
 
+// /tmp/.X11-unix, the folder of the X servers' sockets, made 01777 and
+// root's when it is missing, as a desktop system makes it at boot: the
+// Xwayland that KWin 6 and mutter 48 and later start does not make it, an
+// Xwayland run as nobody makes it nobody's, and the sockets there must be
+// in a folder that no user can take over. false when it cannot be had that
+// way.
+bool x11_socket_folder_ready();
+
 // Makes the desktop's directory (/tmp/kova-NAME-XXXXXX, which the session's
 // user can read) and the runtime directory in it, and makes this process a
 // child subreaper, so that what the compositor leaves behind is reaped

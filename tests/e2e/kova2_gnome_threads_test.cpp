@@ -16,7 +16,7 @@
 
 #include "tests/support/gnome_test_desktop.h"
 #include "tests/support/kova2_at_once.h"
-#include "tests/support/tsan_libsystemd.h"
+#include "tests/support/tsan_suppressions.h"
 #include "tests/support/now_ms.h"
 
 namespace {

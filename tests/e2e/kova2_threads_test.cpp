@@ -11,6 +11,7 @@
 
 #include "tests/e2e/desktop_test.h"
 #include "tests/support/kova2_at_once.h"
+#include "tests/support/tsan_suppressions.h"
 
 // Each display is a suite of its own, so each has a desktop of its own. The
 // types are named outside any namespace for the test names ctest shows.

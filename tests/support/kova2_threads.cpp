@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tests/support/kova2_at_once.h"
-#include "tests/support/tsan_libsystemd.h"
+#include "tests/support/tsan_suppressions.h"
 
 int main(int argc, char** argv)
 {

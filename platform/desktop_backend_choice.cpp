@@ -9,9 +9,9 @@
 // The modules lie beside the library that holds this code (libkova-cli.so
 // in its folder kova/ under the library folder, libkova2.so in the build
 // tree), or in the folder kova/ beside it (libkova2.so, installed): each is
-// opened by its full path, from where that library itself was loaded, so
-// that no search path (nor a sanitizer's dlopen, whose caller the loader
-// would take for the one asking) chooses another.
+// opened by its full path, from where that library itself lies, so that no
+// search path (nor a sanitizer's dlopen, whose caller the loader would take
+// for the one asking) chooses another.
 #include <dlfcn.h>
 #include <limits.h>
 #include <pthread.h>
@@ -20,6 +20,7 @@
 
 #include "platform/desktop_backend.h"
 #include "platform/desktop_backend_module.h"
+#include "platform/linux/maps/mapped_file.h"
 #include "platform/posix/session_variable.h"
 
 namespace {
@@ -78,22 +79,24 @@ const char* const MODULE_FOLDERS[] = {"", "kova/"};
 
 // Opens file from the folder of the library that holds this code, or else
 // from its kova/ folder; nullptr when neither holds it, or when that
-// library's path is no absolute one (a module is never looked for
-// relative to the working folder).
+// library's own path cannot be told. The path is the kernel's account of
+// the file mapped where this code lies, absolute and resolved: the
+// loader's name for the library (dladdr) is relative when
+// LD_LIBRARY_PATH is, and a module is never looked for relative to the
+// working folder.
 void* module_open(const char* file)
 {
-    Dl_info self{};
-    if (!dladdr(reinterpret_cast<void*>(&module_open), &self) || !self.dli_fname ||
-        self.dli_fname[0] != '/')
+    char self[PATH_MAX];
+    if (!mapped_file_path(reinterpret_cast<const void*>(&module_open), self, sizeof self))
         return nullptr;
-    size_t folder = size_t(strrchr(self.dli_fname, '/') - self.dli_fname) + 1;
+    size_t folder = size_t(strrchr(self, '/') - self) + 1;
     size_t file_length = strlen(file);
     for (const char* below : MODULE_FOLDERS) {
         size_t below_length = strlen(below);
         char path[PATH_MAX];
         if (folder + below_length + file_length >= sizeof path)
             return nullptr;
-        memcpy(path, self.dli_fname, folder);
+        memcpy(path, self, folder);
         memcpy(path + folder, below, below_length);
         memcpy(path + folder + below_length, file, file_length + 1);
         if (void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL))

@@ -220,7 +220,7 @@ TEST_F(InstalledPackage, InstallsWorksAndPurgesWithoutATrace)
         // The installed example, loading the installed library by name.
         {{"regina", example, "editor*"}, 0,
          "Switched to the first window matching editor*\n", editor},
-        {{"regina", example, "news*", "/r"}, 1,
+        {{"regina", example, "news*", "/r"}, 2,
          "No window matches news*, or kova cannot reach this desktop: kova-list 'news*' tells which\n",
          editor},
     };

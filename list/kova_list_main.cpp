@@ -1,7 +1,8 @@
 // kova-list: the window list as kova sees it in this session, which route
 // serves the session or why none does, and with words, the window that
-// kova would switch to for them. One request, like kova's, that asks for
-// the list and never switches. Start reading at list_windows.
+// kova would switch to for them; or, for shell completion, the titles
+// alone. One request, like kova's, that asks for the list and never
+// switches. Start reading at list_windows.
 #include "list/kova_list_main.h"
 
 #include <unistd.h>
@@ -41,7 +42,8 @@ struct Listing {
     char applications[PATH_MAX];  // the user's .desktop files
     char variables[1024];  // "DISPLAY=:0, ..." of DESKTOP_VARIABLES set
     char major[REPORT_VERSION_ROOM];  // of report.shell_version
-    char pattern[PATTERN_MAX + 1];
+    char pattern[PATTERN_MAX + 1];  // upper-cased, as kova matches it
+    char typed[PATTERN_MAX + 1];    // as the words gave it, for the texts
     char handle[16];
 };
 
@@ -130,7 +132,7 @@ Slots slots_of(const Listing& listing)
         {"program", listing.program},
         {"folder", listing.folder},
         {"applications", listing.applications},
-        {"pattern", listing.pattern},
+        {"pattern", listing.typed, true},
         {"handle", listing.handle},
     }};
 }
@@ -249,17 +251,140 @@ void verdict_of(FILE* out, Listing* listing, const WindowPick& pick, bool check_
     verdict_write(out, verdict, slots.slot, sizeof slots.slot / sizeof slots.slot[0]);
 }
 
+// The pattern as the words gave it: upper-casing keeps every byte's
+// place, and the pattern is the words before the one with /r joined by
+// one blank, so it is the first length bytes of all the words so joined.
+void typed_pattern(int count, const char* const* words, uint32_t length,
+                   char (&typed)[PATTERN_MAX + 1])
+{
+    uint32_t at = 0;
+    for (int i = 0; i < count && at < length; i++) {
+        if (i > 0)
+            typed[at++] = ' ';
+        for (const char* c = words[i]; *c && at < length; c++)
+            typed[at++] = *c;
+    }
+    typed[at] = '\0';
+}
+
+// What kova-list was asked for. Its options come before the pattern's
+// words: the first word that is none, or the words after --, are the
+// pattern's (a lone - is a word).
+enum ListMode {
+    MODE_LISTING,  // the listing, and the pick for the words
+    MODE_TITLES,   // --titles
+    MODE_HELP,     // -h, --help
+    MODE_VERSION,  // --version
+    MODE_REFUSED,  // a word it does not take, said on err
+};
+
+struct ListOptions {
+    ListMode mode;
+    int first_word;  // of argv: the pattern's first word, or argc
+};
+
+ListOptions options_read(int argc, const char* const* argv, FILE* err)
+{
+    ListOptions options = {MODE_LISTING, 1};
+    for (; options.first_word < argc; options.first_word++) {
+        const char* word = argv[options.first_word];
+        if (word[0] != '-' || word[1] == '\0')
+            break;
+        if (strcmp(word, "--") == 0) {
+            options.first_word++;
+            break;
+        }
+        if (strcmp(word, "-h") == 0 || strcmp(word, "--help") == 0)
+            return {MODE_HELP, argc};
+        if (strcmp(word, "--version") == 0)
+            return {MODE_VERSION, argc};
+        if (strcmp(word, "--titles") != 0) {
+            option_error_write(err, OPTION_UNKNOWN, word);
+            return {MODE_REFUSED, argc};
+        }
+        options.mode = MODE_TITLES;
+    }
+    if (options.mode == MODE_TITLES && options.first_word < argc) {
+        option_error_write(err, OPTION_TITLES_WITH_WORDS, argv[options.first_word]);
+        return {MODE_REFUSED, argc};
+    }
+    return options;
+}
+
+// The title of a jumpable entry as --titles prints it, into title; false
+// for none. The matcher drops a title's leading and trailing blanks, so
+// they are dropped here too, and the rest matches the window as a
+// pattern. A title with a control character is left out: it could not
+// stand on a line of its own (a newline), nor reach a terminal as it is.
+bool title_for_completion(const SWENTRY& entry, char (&title)[MAXNAMEL + 1])
+{
+    if (!(entry.swctl.fbJump & SWL_JUMPABLE))
+        return false;
+    const char* start = entry.swctl.szSwtitle;
+    size_t length = strnlen(start, MAXNAMEL);
+    while (length > 0 && *start == ' ') {
+        start++;
+        length--;
+    }
+    while (length > 0 && start[length - 1] == ' ')
+        length--;
+    if (length == 0 || !visible_as_it_stands(start, length))
+        return false;
+    memcpy(title, start, length);
+    title[length] = '\0';
+    return true;
+}
+
+// --titles: one request as kova's, no diagnosis, nothing on err. Returns
+// 0 listed (no window included), 2 when no route served the session.
+int titles_write(FILE* out)
+{
+    desktop_session_begin();
+    uint32_t count = 0;
+    unsigned char* block = window_list_copy(&count);
+    DesktopReport report;
+    desktop_session_report(&report);
+    desktop_session_end();
+    bool listed = block && report.route != ROUTE_NONE && !report.list_failed;
+    char title[MAXNAMEL + 1];
+    for (uint32_t i = 0; listed && i < count; i++)
+        if (title_for_completion(window_list_entry(block, i), title)) {
+            fputs(title, out);
+            fputc('\n', out);
+        }
+    free(block);
+    return listed ? 0 : 2;
+}
+
 }  // namespace
 
 int list_windows(int argc, const char* const* argv, FILE* out, FILE* err)
 {
+    ListOptions options = options_read(argc, argv, err);
+    switch (options.mode) {
+    case MODE_HELP:
+        fputs(LIST_HELP, out);
+        return 0;
+    case MODE_VERSION:
+        fputs("kova-list (kova) " KOVA_VERSION "\n", out);
+        return 0;
+    case MODE_REFUSED:
+        return 2;
+    case MODE_TITLES:
+        return titles_write(out);
+    case MODE_LISTING:
+        break;
+    }
     auto* listing = static_cast<Listing*>(calloc(1, sizeof(Listing)));
     if (!listing)
         return 2;
     uint32_t length = 0;
     bool check_only = false;
+    int count = argc - options.first_word;
+    const char* const* words_given = argv + options.first_word;
     WordsVerdict words =
-        request_from_words(argc - 1, argv + 1, listing->pattern, &length, &check_only);
+        request_from_words(count, words_given, listing->pattern, &length, &check_only);
+    typed_pattern(count, words_given, length, listing->typed);
     read_desktop(listing, words == WORDS_REQUEST && names_own_window(listing->pattern, length));
     facts_read(listing);
 

@@ -140,32 +140,45 @@ const char* const EXPLANATIONS[] = {
 };
 static_assert(sizeof EXPLANATIONS / sizeof EXPLANATIONS[0] == EXPLAIN_COUNT);
 
-// Indexed by Verdict; {pattern} is the pattern as kova takes it.
+// Indexed by Verdict; {pattern} is the pattern as the words gave it, before
+// kova upper-cases it, as one shell word.
 const char* const VERDICTS[] = {
     // VERDICT_SWITCH
-    "kova \"{pattern}\" switches to the window marked >.\n",
+    "kova {pattern} switches to the window marked >.\n",
     // VERDICT_READY
-    "kova \"{pattern}\" /r finds the window marked > and answers READY (exit status 1).\n",
+    "kova {pattern} /r finds the window marked > and answers READY (exit status 1).\n",
     // VERDICT_NO_MATCH
-    "No jumpable window's title matches \"{pattern}\": kova answers ERROR (exit status 2).\n",
+    "No jumpable window's title matches {pattern}: kova answers ERROR (exit status 2).\n",
     // VERDICT_EMPTY
     "The pattern is empty, which matches no title (a word with /r in it ends the\n"
     "pattern): kova answers ERROR (exit status 2).\n",
     // VERDICT_TOO_LONG
-    "The words make a pattern of more than 63 characters, which kova refuses: ERROR\n"
+    "The words make a pattern of more than 63 bytes, which kova refuses: ERROR\n"
     "(exit status 2).\n",
     // VERDICT_OWN
-    "kova \"*\" switches to its own window, marked > (/r does not stop it).\n",
+    "kova '*' switches to its own window, marked > (/r does not stop it).\n",
     // VERDICT_OWN_UNLISTED
-    "kova \"*\" switches to its own window {handle}, which the list does not show.\n",
+    "kova '*' switches to its own window {handle}, which the list does not show.\n",
     // VERDICT_NO_OWN
     "No window here is kova's own: none belongs to kova-list's process or to one\n"
-    "of its ancestors (the terminal it runs in). kova \"*\" answers ERROR (exit status 2).\n",
+    "of its ancestors (the terminal it runs in). kova '*' answers ERROR (exit status 2).\n",
     // VERDICT_NO_OWN_NO_PROCESSES
-    "No window here is kova's own: this route names no window's process. kova \"*\"\n"
+    "No window here is kova's own: this route names no window's process. kova '*'\n"
     "answers ERROR (exit status 2).\n",
 };
 static_assert(sizeof VERDICTS / sizeof VERDICTS[0] == VERDICT_COUNT);
+
+// Indexed by OptionError; {word} is the word given, as one shell word.
+const char* const OPTION_ERRORS[] = {
+    // OPTION_UNKNOWN
+    "kova-list: no option {word}. A pattern that starts with - comes after --:\n"
+    "    kova-list -- {word}\n"
+    "  kova-list --help lists the options.\n",
+    // OPTION_TITLES_WITH_WORDS
+    "kova-list: --titles takes no words, and {word} is one.\n"
+    "  kova-list --help lists the options.\n",
+};
+static_assert(sizeof OPTION_ERRORS / sizeof OPTION_ERRORS[0] == OPTION_ERROR_COUNT);
 
 void text_write(FILE* out, const char* text, const Slot* slots, uint32_t count)
 {
@@ -182,10 +195,15 @@ void text_write(FILE* out, const char* text, const Slot* slots, uint32_t count)
         for (uint32_t i = 0; i < count && !slot; i++)
             if (strlen(slots[i].name) == length && strncmp(slots[i].name, open + 1, length) == 0)
                 slot = &slots[i];
+        // An unset variable is "(unset)", or "unset" in the text's own
+        // parentheses.
+        bool enclosed = open > text && open[-1] == '(' && close[1] == ')';
         if (!slot)
             fwrite(open, 1, length + 2, out);  // a brace of the text itself
         else if (!slot->value)
-            fputs("(unset)", out);
+            fputs(enclosed ? "unset" : "(unset)", out);
+        else if (slot->shell_word)
+            shell_word_write(out, slot->value, strlen(slot->value));
         else
             visible_write(out, slot->value, strlen(slot->value));
         text = close + 1;
@@ -208,3 +226,26 @@ void verdict_write(FILE* out, Verdict verdict, const Slot* slots, uint32_t count
 {
     text_write(out, VERDICTS[verdict], slots, count);
 }
+
+void option_error_write(FILE* err, OptionError error, const char* word)
+{
+    const Slot slot = {"word", word, true};
+    text_write(err, OPTION_ERRORS[error], &slot, 1);
+}
+
+const char LIST_HELP[] =
+    "Usage: kova-list [--] [PATTERN [WORD...] [/r]]\n"
+    "       kova-list --titles\n"
+    "Shows the window list of this session as kova sees it, and marks with > the\n"
+    "window that kova, given the same words, would switch to. It never switches.\n"
+    "\n"
+    "  --titles    print the titles of the windows that kova can switch to, one\n"
+    "              a line, and nothing else: no title that holds a control\n"
+    "              character, and nothing at all without a desktop (for shell\n"
+    "              completion)\n"
+    "  -h, --help  print this text\n"
+    "  --version   print kova's version\n"
+    "  --          end the options: every word after it is a word of the pattern\n"
+    "\n"
+    "Exit status: 0 listed, 2 no desktop serves the session or it did not answer,\n"
+    "or a word that is no option. man kova-list tells more.\n";

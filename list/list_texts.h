@@ -54,12 +54,28 @@ enum Verdict {
 };
 
 // A value a text names as {name}; nullptr stands for an unset variable.
+// Written made visible (visible_text.h), or as one shell word
+// (shell_word_write) when shell_word.
 struct Slot {
     const char* name;
     const char* value;
+    bool shell_word = false;
 };
 
 // The text with each {name} of slots replaced by its value, made visible
 // (visible_text.h): the values come from the session and the desktop.
 void explanation_write(FILE* out, Explanation explanation, const Slot* slots, uint32_t count);
 void verdict_write(FILE* out, Verdict verdict, const Slot* slots, uint32_t count);
+
+// Words that kova-list does not take, before the pattern's.
+enum OptionError {
+    OPTION_UNKNOWN,            // a word that starts with - and is no option
+    OPTION_TITLES_WITH_WORDS,  // --titles, and words after it
+    OPTION_ERROR_COUNT
+};
+
+// What is wrong with word, with the way out, on err.
+void option_error_write(FILE* err, OptionError error, const char* word);
+
+// The usage text of --help.
+extern const char LIST_HELP[];

@@ -1,6 +1,8 @@
 // Control characters made visible, one character at a time.
 #include "list/visible_text.h"
 
+#include <cstring>
+
 #include "platform/text/utf8_character.h"
 
 namespace {
@@ -59,4 +61,43 @@ void visible_write(FILE* out, const char* text, size_t length)
         at += visible_character(text + at, length - at, form);
         fputs(form, out);
     }
+}
+
+bool visible_as_it_stands(const char* text, size_t length)
+{
+    char form[VISIBLE_FORM_ROOM];
+    for (size_t at = 0; at < length;) {
+        uint32_t used = visible_character(text + at, length - at, form);
+        if (text[at] != '\\' && (strlen(form) != used || memcmp(form, text + at, used) != 0))
+            return false;
+        at += used;
+    }
+    return true;
+}
+
+void shell_word_write(FILE* out, const char* text, size_t length)
+{
+    if (visible_as_it_stands(text, length)) {
+        fputc('\'', out);
+        for (size_t at = 0; at < length; at++) {
+            if (text[at] == '\'')
+                fputs("'\\''", out);
+            else
+                fputc(text[at], out);
+        }
+        fputc('\'', out);
+        return;
+    }
+    char form[VISIBLE_FORM_ROOM];
+    bool escaped = false;  // the last thing written was a \xNN
+    fputs("$'", out);
+    for (size_t at = 0; at < length;) {
+        uint32_t used = visible_character(text + at, length - at, form);
+        if (escaped && text[at] != '\0' && strchr("0123456789abcdefABCDEF", text[at]))
+            fputs("'$'", out);
+        escaped = form[0] == '\\' && form[1] == 'x';
+        fputs(text[at] == '\'' ? "\\'" : form, out);
+        at += used;
+    }
+    fputc('\'', out);
 }

@@ -23,3 +23,20 @@ uint32_t visible_character(const char* text, size_t left, char (&form)[VISIBLE_F
 
 // Writes the visible form of text's length bytes to out.
 void visible_write(FILE* out, const char* text, size_t length);
+
+// Whether each character of text is its own visible form, a backslash
+// taken as one: no control character, and no byte that starts no UTF-8
+// character.
+bool visible_as_it_stands(const char* text, size_t length);
+
+// Writes text's length bytes to out as one shell word that reads back as
+// those bytes, so that what kova-list prints of a pattern can be pasted
+// into a command line, and that is as safe on a terminal as the visible
+// form. Always quoted, even where no byte needs it: in single quotes, a
+// quote written as '\'', which every POSIX shell reads. A text that holds
+// a character the visible form escapes (a control character, a byte that
+// starts no UTF-8 character) goes into $'...' instead, with those escapes,
+// \' and \\, which bash, zsh, ksh and a POSIX.1-2024 sh read; a hex digit
+// right after an escape starts a new $'...', since such a sh may read it
+// as part of the escape. The empty text is ''.
+void shell_word_write(FILE* out, const char* text, size_t length);

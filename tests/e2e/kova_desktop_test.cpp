@@ -387,6 +387,119 @@ TEST_F(KovaDesktop, KovaListPrintsControlCharactersEscaped)
             << "byte 0x" << std::hex << unsigned(byte) << " sent as it is";
 }
 
+// kova-list --titles: the titles of the jumpable windows, one a line,
+// without the blanks the matcher drops; one with a control character,
+// which could not stand on a line of its own, is left out.
+TEST_F(KovaDesktop, KovaListTitlesAreTheJumpableOnes)
+{
+    make("Panel - skipped", {.skip_taskbar = true});
+    make("  Padded  ");
+    make("Two\nlines");
+    make("Esc \x1b[2J");
+    ProgramRun run = kova_list({"--titles"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, "Mail - Inbox\nMail - Drafts\nEditor - notes.txt\nPadded\n");
+    EXPECT_EQ(run.err, "");
+}
+
+// The bash completion (completion/kova.bash) as bash runs it: the line up
+// to the cursor and the word that bash hands the completion function (for
+// an open quote, the text after it; after a colon or an equals sign, the
+// text after that), and the replies it leaves in COMPREPLY, one a line.
+ProgramRun bash_completion(const std::string& line, const std::string& word,
+                           const std::vector<std::string>& env = {})
+{
+    static const char DRIVER[] =
+        "source \"$1\" && COMP_LINE=$2 && COMP_POINT=${#2} && command=${2%% *} && "
+        "_kova \"$command\" \"$3\" '' && "
+        "{ ((${#COMPREPLY[@]} == 0)) || printf '%s\\n' \"${COMPREPLY[@]}\"; }";
+    std::vector<std::string> argv = {"env", "PATH=/usr/bin:/bin"};
+    argv.insert(argv.end(), env.begin(), env.end());
+    argv.insert(argv.end(), {"bash", "--norc", "--noprofile", "-c", DRIVER, "bash",
+                             KOVA_SOURCE_DIR "/completion/kova.bash", line, word});
+    return run_program(argv);
+}
+
+// Each reply, pasted in place of the word, makes a command line that bash
+// runs as kova (or kova-list) with words that name the window: kova
+// switches to it, as a client of the test's own reads it, or kova-list
+// marks it. Titles hold blanks, quotes, wildcards and the shell's own
+// characters; the kova-list asked is the one beside the command completed,
+// which is not on PATH.
+TEST_F(KovaDesktop, BashCompletionOffersTitlesQuoted)
+{
+    xcb_window_t quotes = make("Say \"hi\" to it's *?[x]");
+    xcb_window_t shell = make("a:b=c $HOME `x` !bang");
+    make("  Padded  ");
+    make("Esc \x1b[2J");
+    make("Notes /ROFF draft");
+    const std::string kova = KOVA_PATH, list = KOVA_LIST_PATH;
+    struct {
+        const char* what;
+        std::string line;  // up to the cursor
+        std::string word;  // as bash hands it over
+        std::vector<std::string> replies;
+        std::vector<xcb_window_t> windows;  // each reply's
+    } rows[] = {
+        // each way of quoting, continued and closed
+        {"backslashes", kova + " Mail\\ -\\ I", "Mail\\ -\\ I", {"Mail\\ -\\ Inbox"}, {mail_inbox}},
+        {"an open quote, two titles, either case", kova + " 'mail - ", "mail - ",
+         {"mail - Inbox'", "mail - Drafts'"}, {mail_inbox, mail_drafts}},
+        {"an open double quote", kova + " \"Mail - D", "Mail - D", {"Mail - Drafts\""},
+         {mail_drafts}},
+        {"the words before are the title's start", kova + " Mail - D", "D", {"Drafts"},
+         {mail_drafts}},
+        // quotes and wildcards inside the title
+        {"a fresh word", kova + " say", "say",
+         {"say\\ \\\"hi\\\"\\ to\\ it\\'s\\ \\*\\?\\[x\\]"}, {quotes}},
+        {"a quote in single quotes", kova + " 'Say \"hi\" to it", "Say \"hi\" to it",
+         {"Say \"hi\" to it'\\''s *?[x]'"}, {quotes}},
+        {"a quote in double quotes", kova + " \"Say \\\"h", "Say \\\"h",
+         {"Say \\\"hi\\\" to it's *?[x]\""}, {quotes}},
+        {"after a colon bash hands over the rest", kova + " a:b", "b",
+         {"b\\=c\\ \\$HOME\\ \\`x\\`\\ \\!bang"}, {shell}},
+        {"$, ` and ! in double quotes", kova + " \"a:", "a:",
+         {"a:b=c \\$HOME \\`x\\` \"'!'\"bang\""}, {shell}},
+        {"blanks around a title are not the title's", kova + " Pad", "Pad", {"Padded"}, {}},
+        // kova-list's words come after its options
+        {"kova-list, after --", list + " -- 'ed", "ed", {"editor - notes.txt'"}, {editor}},
+        {"kova-list, its options", list + " --t", "--t", {"--titles"}, {}},
+        // nothing
+        {"no title starts so", kova + " news", "news", {}, {}},
+        {"a title with a control character", kova + " Esc", "Esc", {}, {}},
+        {"a word with /r in it ends the pattern", kova + " notes /roff d", "d", {}, {}},
+        {"kova-list's --titles takes no words", list + " --titles ", "", {}, {}},
+    };
+    for (const auto& row : rows) {
+        ProgramRun run = bash_completion(row.line, row.word);
+        std::string expected;
+        for (const std::string& reply : row.replies)
+            expected += reply + "\n";
+        EXPECT_EQ(run.out, expected) << row.what;
+        EXPECT_EQ(run.err, "") << row.what;
+        for (size_t i = 0; i < row.windows.size() && i < row.replies.size(); i++) {
+            std::string command =
+                row.line.substr(0, row.line.size() - row.word.size()) + row.replies[i];
+            ASSERT_TRUE(x_activate(&x, editor)) << row.what;
+            ProgramRun pasted = run_program({"bash", "--norc", "--noprofile", "-c", command});
+            if (row.line.rfind(list, 0) == 0) {
+                KovaListOutput output;
+                ASSERT_TRUE(kova_list_read(pasted.out, &output)) << command << ": " << pasted.err;
+                EXPECT_EQ(kova_list_marked(output), x_window_title(&x, row.windows[i])) << command;
+            } else {
+                EXPECT_EQ(pasted.exit_code, 0) << command;
+                EXPECT_EQ(x_settled_active_window(&x), row.windows[i]) << command;
+            }
+        }
+    }
+    // No desktop: nothing offered, nothing said.
+    for (const char* env : {"DISPLAY=:4093", "DISPLAY="}) {
+        ProgramRun run = bash_completion(kova + " Mail", "Mail", {env});
+        EXPECT_EQ(run.exit_code, 0) << env;
+        EXPECT_EQ(run.out + run.err, "") << env;
+    }
+}
+
 TEST_F(KovaDesktop, NoWordWritesTheUsageBox)
 {
     ProgramRun run = kova({});

@@ -210,7 +210,7 @@ TEST_F(InstalledPackage, InstallsWorksAndPurgesWithoutATrace)
          "  jumpable     pid  title\n"
          "> yes            -  Mail - Inbox\n"
          "  yes            -  Editor - notes.txt\n"
-         "kova \"MAIL*\" switches to the window marked >.\n",
+         "kova 'mail*' switches to the window marked >.\n",
          editor},
         // /r finds without moving the focus.
         {{"/usr/bin/kova", "mail*", "/r"}, 1, "", editor},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "list/kova_list_main.h"
+#include "list/list_texts.h"
 #include "list/visible_text.h"
 #include "list/window_pick.h"
 #include "platform/double/switch_list_double.h"
@@ -74,6 +75,76 @@ TEST(VisibleText, ControlCharactersAreEscapedAndTheRestKept)
     };
     for (const Row& row : rows)
         EXPECT_EQ(visible(row.title), row.printed) << shown(row.title);
+}
+
+std::string shell_word(const std::string& text)
+{
+    char* bytes = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&bytes, &size);
+    shell_word_write(out, text.data(), text.size());
+    fclose(out);
+    std::string written(bytes, size);
+    free(bytes);
+    return written;
+}
+
+// What a shell makes of word on a command line: the bytes of the one
+// argument it gives.
+std::string shell_reads(const char* shell, const std::string& word)
+{
+    setenv("KOVA_TEST_WORD", word.c_str(), 1);
+    std::string command = std::string(shell) + " -c 'eval \"printf %s $KOVA_TEST_WORD\"'";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string read;
+    char buffer[256];
+    for (size_t got; pipe && (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        read.append(buffer, got);
+    if (pipe)
+        pclose(pipe);
+    unsetenv("KOVA_TEST_WORD");
+    return read;
+}
+
+// The pattern as kova-list's texts print it: one word that the shell
+// reads back as the bytes typed (sh for '...', bash for $'...'), and that
+// sends no control character to the terminal.
+TEST(ShellWord, PastesBackAsTheBytesTyped)
+{
+    struct Row {
+        std::string text;
+        std::string word;
+    } rows[] = {
+        // single quotes, whatever the bytes mean to a shell
+        {"mail*", "'mail*'"},
+        {"Mail - Inbox", "'Mail - Inbox'"},
+        {"a\"b*", "'a\"b*'"},
+        {"$HOME `ls` !! ~ #x ; & | < > ( ) [x] ?", "'$HOME `ls` !! ~ #x ; & | < > ( ) [x] ?'"},
+        {"C:\\dir \\x1b", "'C:\\dir \\x1b'"},
+        {"caf\xc3\xa9 \xe2\x82\xac", "'caf\xc3\xa9 \xe2\x82\xac'"},
+        {"", "''"},
+        // a quote closes them, is escaped and opens them again
+        {"it's", "'it'\\''s'"},
+        {"'", "''\\'''"},
+        {"''x", "''\\'''\\''x'"},
+        // control characters and bytes that start no UTF-8 character: $'...'
+        {"esc\x1b[1m", "$'esc\\x1b[1m'"},
+        {"tab\there's \\", "$'tab\\x09here\\'s \\\\'"},
+        {"csi \xc2\x9b", "$'csi \\xc2\\x9b'"},
+        {"caf\xe9", "$'caf\\xe9'"},
+        {"line\nnext", "$'line\\x0anext'"},
+        // a hex digit right after an escape is no part of it
+        {"\x1b" "b2", "$'\\x1b'$'b2'"},
+        {"\x7f" "F", "$'\\x7f'$'F'"},
+    };
+    for (const Row& row : rows) {
+        std::string word = shell_word(row.text);
+        EXPECT_EQ(word, row.word) << shown(row.text);
+        EXPECT_TRUE(visible_as_it_stands(word.data(), word.size()))
+            << shown(row.text) << ": a control character sent";
+        const char* shell = word[0] == '$' ? "bash" : "sh";
+        EXPECT_EQ(shell_reads(shell, word), row.text) << shown(row.text) << " in " << shell;
+    }
 }
 
 // A Window List copy of entries as the desktop would give them.
@@ -202,13 +273,13 @@ TEST(ListWindows, AFailedReadIsNoEmptyList)
          "  jumpable     pid  title\n"
          "> yes            -  Mail - Inbox\n"
          "  no             -  Panel\n"
-         "kova \"MAIL*\" switches to the window marked >.\n",
+         "kova 'mail*' switches to the window marked >.\n",
          ""},
         {"an empty list", false, false, 0, 0,
          "desktop: X11, EWMH window manager, DISPLAY=:9\n"
          "  jumpable     pid  title\n"
          "  (no windows)\n"
-         "No jumpable window's title matches \"MAIL*\": kova answers ERROR (exit status 2).\n",
+         "No jumpable window's title matches 'mail*': kova answers ERROR (exit status 2).\n",
          ""},
         {"the list fails", false, true, 2, 2, "", "the desktop stopped answering"},
         {"no desktop opens", true, false, 2, 2, "", "the desktop stopped answering"},
@@ -227,6 +298,115 @@ TEST(ListWindows, AFailedReadIsNoEmptyList)
             EXPECT_NE(double_record().calls[i].kind, CALL_SWITCH) << row.what;
     }
     unsetenv("DISPLAY");
+}
+
+// The line after the list names the pattern as the words gave it, before
+// kova upper-cases it, as one shell word; the limit is in bytes.
+TEST(ListWindows, TheVerdictNamesThePatternAsTyped)
+{
+    struct Row {
+        std::vector<const char*> words;
+        const char* verdict;
+    } rows[] = {
+        {{"mail*"}, "kova 'mail*' switches to the window marked >.\n"},
+        {{"MAIL", "-", "inbox"}, "kova 'MAIL - inbox' switches to the window marked >.\n"},
+        {{"mail*", "/r", "more"},
+         "kova 'mail*' /r finds the window marked > and answers READY (exit status 1).\n"},
+        {{"it's", "a\"b*"},
+         "No jumpable window's title matches 'it'\\''s a\"b*': kova answers ERROR (exit status 2).\n"},
+        {{"esc\x1b*"},
+         "No jumpable window's title matches $'esc\\x1b*': kova answers ERROR (exit status 2).\n"},
+        {{"--", "--help"},
+         "No jumpable window's title matches '--help': kova answers ERROR (exit status 2).\n"},
+        {{"-", "x"}, "No jumpable window's title matches '- x': kova answers ERROR (exit status 2).\n"},
+        {{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+         "The words make a pattern of more than 63 bytes, which kova refuses: ERROR\n"
+         "(exit status 2).\n"},
+    };
+    setenv("DISPLAY", ":9", 1);
+    for (const Row& row : rows) {
+        double_reset(TWO, 2);
+        double_script().route = ROUTE_X11_EWMH;
+        Listed listed = list(row.words);
+        EXPECT_EQ(listed.exit_code, 0) << row.words[0];
+        size_t after = listed.out.rfind("  Panel\n");
+        ASSERT_NE(after, std::string::npos) << listed.out;
+        EXPECT_EQ(listed.out.substr(after + 8), row.verdict) << row.words[0];
+    }
+    unsetenv("DISPLAY");
+}
+
+// kova-list's own options come before the pattern's words, and none but
+// --titles asks the desktop; --titles lists the jumpable titles alone, and
+// without a desktop nothing, on either stream.
+TEST(ListWindows, OptionsComeBeforeTheWords)
+{
+    struct Row {
+        std::vector<const char*> words;
+        int exit_code;
+        const char* out;  // a part of it; "" for nothing at all
+        const char* err;  // a part of it; "" for nothing at all
+        bool asks_the_desktop;
+    } rows[] = {
+        {{"--help"}, 0, "Usage: kova-list [--] [PATTERN [WORD...] [/r]]\n", "", false},
+        {{"-h", "mail*"}, 0, "  --titles    print the titles", "", false},
+        {{"--titles", "--help"}, 0, "Usage: kova-list", "", false},
+        {{"--version"}, 0, "kova-list (kova) " KOVA_VERSION "\n", "", false},
+        {{"-x"}, 2, "",
+         "kova-list: no option '-x'. A pattern that starts with - comes after --:\n"
+         "    kova-list -- '-x'\n",
+         false},
+        {{"--titles", "mail*"}, 2, "", "--titles takes no words, and 'mail*' is one", false},
+        {{"--titles"}, 0, "Mail - Inbox\n", "", true},
+        {{"--"}, 0, "  jumpable     pid  title\n", "", true},
+        {{"mail*", "--help"}, 0, "matches 'mail* --help'", "", true},
+    };
+    setenv("DISPLAY", ":9", 1);
+    for (const Row& row : rows) {
+        double_reset(TWO, 2);
+        double_script().route = ROUTE_X11_EWMH;
+        Listed listed = list(row.words);
+        EXPECT_EQ(listed.exit_code, row.exit_code) << row.words[0];
+        if (row.out[0]) {
+            EXPECT_NE(listed.out.find(row.out), std::string::npos)
+                << row.words[0] << ": " << listed.out;
+        } else {
+            EXPECT_EQ(listed.out, "") << row.words[0];
+        }
+        if (row.err[0]) {
+            EXPECT_NE(listed.err.find(row.err), std::string::npos)
+                << row.words[0] << ": " << listed.err;
+        } else {
+            EXPECT_EQ(listed.err, "") << row.words[0];
+        }
+        EXPECT_EQ(double_record().call_count > 0, row.asks_the_desktop) << row.words[0];
+    }
+    // --titles: exactly the jumpable titles, and without a desktop nothing.
+    double_reset(TWO, 2);
+    double_script().route = ROUTE_X11_EWMH;
+    EXPECT_EQ(list({"--titles"}).out, "Mail - Inbox\n");
+    double_reset(TWO, 2);
+    double_script().unreachable = true;
+    Listed none = list({"--titles"});
+    EXPECT_EQ(none.exit_code, 2);
+    EXPECT_EQ(none.out + none.err, "");
+    unsetenv("DISPLAY");
+}
+
+// An unset variable shows as (unset), and in the text's own parentheses
+// as unset, never in two.
+TEST(ListTexts, AnUnsetVariableInParentheses)
+{
+    const Slot slots[] = {{"display", ":9"}, {"xauthority", nullptr}};
+    char* bytes = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&bytes, &size);
+    explanation_write(out, EXPLAIN_X_REFUSED, slots, 2);
+    fclose(out);
+    std::string text(bytes, size);
+    free(bytes);
+    EXPECT_NE(text.find("XAUTHORITY names (unset)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("(("), std::string::npos) << text;
 }
 
 }  // namespace

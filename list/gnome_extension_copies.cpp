@@ -27,12 +27,18 @@ bool copy_in(const char* folder, char (&path)[PATH_MAX])
 
 void gnome_own_copy(const char* program, char (&path)[PATH_MAX])
 {
+    // A build tree holds its extension below the folder of its kova-list;
+    // no path of the tree is built into kova, so that the same source
+    // builds the same bytes wherever it is built.
     const char* slash = strrchr(program, '/');
-    size_t folder = slash ? size_t(slash - program) : 0;
-    bool built = folder == strlen(KOVA_LIST_BUILD_DIR) &&
-        strncmp(program, KOVA_LIST_BUILD_DIR, folder) == 0;
-    snprintf(path, sizeof path, "%s",
-             built ? KOVA_LIST_BUILT_EXTENSION : KOVA_LIST_INSTALLED_EXTENSION);
+    size_t folder = slash ? size_t(slash - program) + 1 : 0;
+    char metadata[PATH_MAX];
+    int built = snprintf(path, sizeof path, "%.*s%s", int(folder), program,
+                         KOVA_LIST_BUILT_EXTENSION);
+    if (folder && built > 0 && size_t(built) < sizeof path &&
+        path_join(metadata, path, "metadata.json") && access(metadata, F_OK) == 0)
+        return;
+    snprintf(path, sizeof path, "%s", KOVA_LIST_INSTALLED_EXTENSION);
 }
 
 void gnome_user_folder(char (&path)[PATH_MAX])

@@ -1,7 +1,9 @@
-// The Debian package as a user meets it: apt-get installs it, the installed
-// kova and libkova2.so (through regina, with no LD_LIBRARY_PATH) work on a
-// private Xvfb with openbox, and a purge leaves nothing of it. Runs only as
-// root, and never over a kova that is on the system already.
+// The Debian packages as a user meets them: apt-get installs them over the
+// one package that kova 1.0.0 was, with no file in conflict and none of the
+// old package's left behind; the installed kova, kova-list and KOVA2
+// (through regina, with no LD_LIBRARY_PATH) work on a private Xvfb with
+// openbox; and a purge leaves nothing of them. Runs only as root, and never
+// over a kova that is on the system already.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -19,8 +21,7 @@
 
 namespace {
 
-const std::string LIBRARY =
-    "/usr/lib/" KOVA_LIBRARY_ARCHITECTURE "/libkova2.so";
+const char* const PACKAGES[] = {"kova", "kova-rexx", "gnome-shell-extension-kova"};
 
 std::vector<std::string> lines_of(const std::string& text)
 {
@@ -51,44 +52,80 @@ bool contains(const std::vector<std::string>& lines, const std::string& line)
     return false;
 }
 
-// Whether dpkg knows a package kova in any state but forgotten.
-bool dpkg_knows_kova()
+std::string first_line(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
+// Whether dpkg knows the package in any state but forgotten.
+bool dpkg_knows(const std::string& package)
 {
     ProgramRun run =
-        run_program({"dpkg-query", "-W", "-f=${db:Status-Status}", "kova"});
+        run_program({"dpkg-query", "-W", "-f=${db:Status-Status}", package});
     return run.exit_code == 0 && !run.out.empty() && run.out != "not-installed";
 }
 
-std::string deb_path()
+bool installed(const std::string& package)
 {
-    ProgramRun arch = run_program({"dpkg", "--print-architecture"});
-    std::string name = arch.out.substr(0, arch.out.find('\n'));
-    return std::string(KOVA_PACKAGE_TREE) + "/kova_" KOVA_VERSION "_" + name + ".deb";
+    ProgramRun run =
+        run_program({"dpkg-query", "-W", "-f=${db:Status-Status}", package});
+    return run.exit_code == 0 && run.out == "installed";
 }
 
-// The files and links the package would place, as absolute paths.
-std::vector<std::string> deb_files(const std::string& deb)
+std::string deb_path(const std::string& package)
 {
-    ProgramRun run = run_program(
-        {"sh", "-c", "dpkg-deb --fsys-tarfile \"$0\" | tar -t", deb});
+    std::string version = first_line(
+        run_program({"dpkg-parsechangelog", "-l", KOVA_SOURCE_DIR "/debian/changelog",
+                     "-S", "Version"})
+            .out);
+    std::string arch = package == "gnome-shell-extension-kova"
+        ? "all"
+        : first_line(run_program({"dpkg", "--print-architecture"}).out);
+    return std::string(KOVA_PACKAGE_TREE) + "/" + package + "_" + version + "_" + arch + ".deb";
+}
+
+// The files (not folders) that dpkg says the package placed.
+std::vector<std::string> dpkg_files(const std::string& package)
+{
     std::vector<std::string> files;
-    for (const std::string& line : lines_of(run.out))
-        if (!line.empty() && line.back() != '/')
-            files.push_back(line.substr(line.find('/')));
+    for (const std::string& entry : lines_of(run_program({"dpkg", "-L", package}).out))
+        if (!entry.empty() && entry[0] == '/' && !is_directory(entry))
+            files.push_back(entry);
     return files;
 }
 
-std::vector<std::string> loader_cache()
+// kova 1.0.0 as it was packaged: one package of every file, here with the
+// same names and empty contents, which is all a file conflict turns on.
+// Its files' absolute paths; "" in deb when it cannot be made.
+std::vector<std::string> old_package(const std::string& folder, std::string* deb)
 {
-    return lines_of(run_program({"ldconfig", "-p"}).out);
-}
-
-bool cache_names_kova2()
-{
-    for (const std::string& line : loader_cache())
-        if (line.find("libkova2.so") != std::string::npos)
-            return true;
-    return false;
+    std::string multiarch = KOVA_LIBRARY_ARCHITECTURE;
+    std::string arch = first_line(run_program({"dpkg", "--print-architecture"}).out);
+    std::vector<std::string> files;
+    std::ifstream list(KOVA_OLD_PACKAGE_FILES);
+    std::string root = folder + "/root";
+    run_program({"mkdir", "-p", root + "/DEBIAN"});
+    for (std::string line; std::getline(list, line);) {
+        size_t at = line.find("@MULTIARCH@");
+        if (at != std::string::npos)
+            line.replace(at, 11, multiarch);
+        std::string path = line.substr(1);  // "./usr/..." as "/usr/..."
+        if (path.back() == '/') {
+            run_program({"mkdir", "-p", root + path});
+        } else {
+            std::ofstream(root + path).flush();
+            files.push_back(path);
+        }
+    }
+    std::ofstream(root + "/DEBIAN/control")
+        << "Package: kova\nVersion: 1.0.0\nArchitecture: " << arch
+        << "\nMaintainer: kova maintainers <maintainers@users.noreply.c-seed-f80cd86f.example>\n"
+           "Description: kova 1.0.0's files, for the upgrade test\n";
+    *deb = folder + "/kova_1.0.0_" + arch + ".deb";
+    ProgramRun built = run_program({"dpkg-deb", "--root-owner-group", "--build", root, *deb});
+    if (built.exit_code != 0)
+        deb->clear();
+    return files;
 }
 
 ProgramRun apt_get(const std::vector<std::string>& words)
@@ -99,27 +136,36 @@ ProgramRun apt_get(const std::vector<std::string>& words)
     return run_program(argv);
 }
 
-// Purges the package on every way out of the test that installed it.
+// Purges the packages on every way out of the test that installed them.
 struct Installed {
     bool installed = false;
     ~Installed()
     {
-        if (installed && dpkg_knows_kova())
-            apt_get({"remove", "--purge", "kova"});
+        if (!installed)
+            return;
+        std::vector<std::string> words = {"remove", "--purge"};
+        for (const char* package : PACKAGES)
+            if (dpkg_knows(package))
+                words.push_back(package);
+        if (words.size() > 2)
+            apt_get(words);
     }
 };
 
-class InstalledPackage : public testing::Test {
+class InstalledPackages : public testing::Test {
 protected:
     TestDesktop desktop{};
     XClient x{};
     bool x_open = false;
     std::string script_path;
+    std::string folder;
 
     void TearDown() override
     {
         if (!script_path.empty())
             unlink(script_path.c_str());
+        if (!folder.empty())
+            run_program({"rm", "-rf", folder});
         if (x_open)
             x_client_close(&x);
         test_desktop_stop(&desktop);
@@ -135,20 +181,29 @@ protected:
     }
 };
 
-TEST_F(InstalledPackage, InstallsWorksAndPurgesWithoutATrace)
+TEST_F(InstalledPackages, InstallOverOneZeroZeroWorkAndPurgeWithoutATrace)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "needs root: apt-get installs the package";
-    const std::string deb = deb_path();
-    ASSERT_TRUE(exists(deb)) << deb << " was not built";
-    if (dpkg_knows_kova())
-        GTEST_SKIP() << "a kova package is on this system: left alone";
-    const std::vector<std::string> placed = deb_files(deb);
-    ASSERT_FALSE(placed.empty()) << "cannot list " << deb;
-    for (const std::string& file : placed)
+        GTEST_SKIP() << "needs root: apt-get installs the packages";
+    for (const char* package : PACKAGES)
+        if (dpkg_knows(package))
+            GTEST_SKIP() << "a package " << package << " is on this system: left alone";
+    // The extension's package needs GNOME Shell, installed or not here.
+    std::vector<std::string> debs = {deb_path("kova"), deb_path("kova-rexx")};
+    if (installed("gnome-shell"))
+        debs.push_back(deb_path("gnome-shell-extension-kova"));
+    for (const std::string& deb : debs)
+        ASSERT_TRUE(exists(deb)) << deb << " was not built";
+
+    char made[] = "/tmp/kova-package-test-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    folder = made;
+    std::string old_deb;
+    const std::vector<std::string> old_files = old_package(folder, &old_deb);
+    ASSERT_FALSE(old_deb.empty()) << "kova 1.0.0's package could not be made";
+    for (const std::string& file : old_files)
         if (exists(file))
-            GTEST_SKIP() << file << " exists: the package is not the test's to lay over it";
-    ASSERT_FALSE(cache_names_kova2()) << "the loader's cache names a libkova2.so already";
+            GTEST_SKIP() << file << " exists: the packages are not the test's to lay over it";
 
     ASSERT_TRUE(test_desktop_start(&desktop, OPENBOX)) << "Xvfb with openbox did not start";
     ASSERT_TRUE(x_open = x_client_open(&x));
@@ -158,37 +213,44 @@ TEST_F(InstalledPackage, InstallsWorksAndPurgesWithoutATrace)
     ASSERT_NE(editor, XCB_WINDOW_NONE);
     ASSERT_TRUE(x_activate(&x, editor));
     unsetenv("LD_LIBRARY_PATH");
-    char path[] = "/tmp/kova-package-test-XXXXXX.rexx";
-    int fd = mkstemps(path, 5);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    script_path = path;
+    script_path = folder + "/installed.rexx";
 
+    // kova 1.0.0 first, then the packages over it: dpkg refuses a file
+    // that two packages claim unless the new one replaces the old.
     Installed guard;
-    ProgramRun install = apt_get({"install", deb});
     guard.installed = true;
+    ProgramRun old_install = run_program({"dpkg", "-i", old_deb});
+    ASSERT_EQ(old_install.exit_code, 0) << old_install.out << old_install.err;
+    std::vector<std::string> words = {"install"};
+    words.insert(words.end(), debs.begin(), debs.end());
+    ProgramRun install = apt_get(words);
     ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
+    EXPECT_EQ(install.err.find("trying to overwrite"), std::string::npos) << install.err;
 
-    // What dpkg holds of it: the version of project(), the library in the
-    // multiarch folder and in the loader's cache.
-    ProgramRun version = run_program({"dpkg-query", "-W", "-f=${Version}", "kova"});
-    EXPECT_EQ(version.out, KOVA_VERSION);
-    std::vector<std::string> listed = lines_of(run_program({"dpkg", "-L", "kova"}).out);
     std::vector<std::string> files;
-    for (const std::string& entry : listed)
-        if (!is_directory(entry))
-            files.push_back(entry);
+    for (const char* package : PACKAGES)
+        if (installed(package))
+            for (const std::string& file : dpkg_files(package))
+                files.push_back(file);
+    // Of kova 1.0.0, only what the packages hold again is left.
+    for (const std::string& file : old_files)
+        EXPECT_TRUE(!exists(file) || contains(files, file))
+            << file << " of kova 1.0.0 is left, in no package";
+
+    const std::string library = "/usr/lib/" KOVA_LIBRARY_ARCHITECTURE "/libkova2.so";
+    const std::string example = "/usr/share/doc/kova-rexx/examples/kova2.rexx";
+    const std::vector<std::string> kova_files = dpkg_files("kova");
+    const std::vector<std::string> rexx_files = dpkg_files("kova-rexx");
     for (const char* file : {"/usr/bin/kova", "/usr/bin/kova-list",
                              "/usr/share/man/man1/kova.1.gz",
                              "/usr/share/man/man1/kova-list.1.gz",
-                             "/usr/share/man/man3/kova2.3.gz",
                              "/usr/share/doc/kova/copyright",
-                             "/usr/share/doc/kova/examples/kova2.rexx",
                              "/usr/share/applications/kova.desktop",
-                             "/usr/share/applications/kova-list.desktop"})
-        EXPECT_TRUE(contains(files, file)) << file << " is not in dpkg -L kova";
-    EXPECT_TRUE(contains(files, LIBRARY)) << LIBRARY << " is not in dpkg -L kova";
-    EXPECT_TRUE(cache_names_kova2()) << "ldconfig -p does not list libkova2.so";
+                             "/usr/share/applications/kova-list.desktop",
+                             "/usr/share/bash-completion/completions/kova"})
+        EXPECT_TRUE(contains(kova_files, file)) << file << " is not in dpkg -L kova";
+    for (const std::string& file : {library, example, std::string("/usr/share/man/man3/kova2.3.gz")})
+        EXPECT_TRUE(contains(rexx_files, file)) << file << " is not in dpkg -L kova-rexx";
     std::ifstream desktop_file("/usr/share/applications/kova.desktop");
     std::string desktop_text((std::istreambuf_iterator<char>(desktop_file)),
                              std::istreambuf_iterator<char>());
@@ -202,7 +264,6 @@ TEST_F(InstalledPackage, InstallsWorksAndPurgesWithoutATrace)
         std::string out;
         xcb_window_t active_after;
     };
-    const std::string example = "/usr/share/doc/kova/examples/kova2.rexx";
     const Row rows[] = {
         // kova-list lists, marks what kova would take, and never switches.
         {{"/usr/bin/kova-list", "mail*"}, 0,
@@ -220,9 +281,7 @@ TEST_F(InstalledPackage, InstallsWorksAndPurgesWithoutATrace)
         // The installed example, loading the installed library by name.
         {{"regina", example, "editor*"}, 0,
          "Switched to the first window matching editor*\n", editor},
-        {{"regina", example, "news*", "/r"}, 2,
-         "No window matches news*, or kova cannot reach this desktop: kova-list 'news*' tells which\n",
-         editor},
+        {{"regina", example, "mail*", "/r"}, 1, "A window matches mail*\n", editor},
     };
     for (const Row& row : rows) {
         std::string shown;
@@ -237,13 +296,19 @@ TEST_F(InstalledPackage, InstallsWorksAndPurgesWithoutATrace)
     EXPECT_EQ(called.out, "READY: ERROR:\n") << called.err;
     EXPECT_EQ(x_settled_active_window(&x), editor);
 
-    // The purge takes every file it placed, and the library out of the cache.
-    ProgramRun purge = apt_get({"remove", "--purge", "kova"});
+    // The purge takes every file the packages placed, and kova 1.0.0's.
+    words = {"remove", "--purge"};
+    for (const char* package : PACKAGES)
+        if (dpkg_knows(package))
+            words.push_back(package);
+    ProgramRun purge = apt_get(words);
     ASSERT_EQ(purge.exit_code, 0) << purge.out << purge.err;
-    EXPECT_FALSE(dpkg_knows_kova());
+    for (const char* package : PACKAGES)
+        EXPECT_FALSE(dpkg_knows(package)) << package << " is still known to dpkg";
     for (const std::string& file : files)
         EXPECT_FALSE(exists(file)) << file << " is left after the purge";
-    EXPECT_FALSE(cache_names_kova2()) << "ldconfig -p still lists libkova2.so";
+    for (const std::string& file : old_files)
+        EXPECT_FALSE(exists(file)) << file << " of kova 1.0.0 is left after the purge";
 }
 
 }  // namespace

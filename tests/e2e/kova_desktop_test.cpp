@@ -567,9 +567,11 @@ TEST(KovaWithoutDesktop, KovaListNamesAMissingModule)
     char pattern[] = "/tmp/kova-list-modules-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     std::string folder = pattern;
-    ASSERT_TRUE(copy_program(KOVA_LIST_PATH, folder + "/kova-list"));
-    ASSERT_EQ(unlink((folder + "/libkova-x11.so").c_str()), 0);
-    ProgramRun run = run_program({"env", "DISPLAY=:4093", folder + "/kova-list"});
+    std::string libraries;
+    std::string copy = copy_program_into(KOVA_LIST_PATH, folder, "kova-list", &libraries);
+    ASSERT_FALSE(copy.empty());
+    ASSERT_EQ(unlink((libraries + "/libkova-x11.so").c_str()), 0);
+    ProgramRun run = run_program({"env", "DISPLAY=:4093", copy});
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_NE(run.err.find("kova's module libkova-x11.so for this session's desktop did not load"),
               std::string::npos)

@@ -1,14 +1,18 @@
 #!/bin/sh
 # scripts/package run again, later and in another folder (OTHER, of
 # another depth), gives packages byte for byte those it gave in TREE:
-# nothing of the build's folder or time reaches them.
+# nothing of the build's folder or time reaches them, nor whether the
+# unit tests ran.
 #   deb_again.sh SOURCE_DIR TREE OTHER
 set -eu
 source=$1 tree=$2 other=$3
 rm -rf "$other"
 mkdir -p "$other"
 trap 'rm -rf "$other"' EXIT
-"$source/scripts/package" --into "$other" >/dev/null
+# The unit tests ran with the first build; they change no file of the
+# packages, which must come out the same without them.
+DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }nocheck" \
+  "$source/scripts/package" --into "$other" >/dev/null
 failed=0
 for deb in "$tree"/*.deb; do
   name=$(basename "$deb")

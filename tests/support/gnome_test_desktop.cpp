@@ -409,8 +409,7 @@ std::vector<std::string> gnome_session_variables(const GnomeDesktop& desktop)
 
 std::string gnome_desktop_file(const GnomeDesktop& desktop, const std::string& path)
 {
-    std::string copy = desktop.directory + "/" + path.substr(path.rfind('/') + 1);
-    return copy_program(path, copy) ? copy : "";
+    return copy_program_into(path, desktop.directory, path.substr(path.rfind('/') + 1));
 }
 
 bool gnome_list(std::vector<ListedWindow>* windows)

@@ -437,8 +437,8 @@ std::vector<std::string> kwin_session_variables(const KwinDesktop& desktop)
 std::string kwin_desktop_program(const KwinDesktop& desktop, const std::string& path,
                                  const std::string& name, bool granted)
 {
-    std::string copy = desktop.directory + "/" + name;
-    if (!copy_program(path, copy))
+    std::string copy = copy_program_into(path, desktop.directory, name);
+    if (copy.empty())
         return "";
     if (granted) {
         std::string entry =

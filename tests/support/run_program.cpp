@@ -174,24 +174,76 @@ std::vector<pid_t> stop_strays(const std::vector<pid_t>& known_children)
     return running;
 }
 
-bool copy_program(const std::string& path, const std::string& copy)
+namespace {
+
+// Copies each libkova-*.so of the folder from into the folder to, made
+// runnable by anyone; how many, or -1 on failure.
+int copy_libraries(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    std::filesystem::path from(path), to(copy);
     std::error_code error;
     std::filesystem::copy_options once = std::filesystem::copy_options::skip_existing;
-    std::filesystem::copy_file(from, to, once, error);
-    if (error || chmod(copy.c_str(), 0755) != 0)
-        return false;
-    std::filesystem::directory_iterator beside(from.parent_path(), error);
+    int copied = 0;
+    std::filesystem::directory_iterator beside(from, error);
     for (; !error && beside != std::filesystem::directory_iterator(); beside.increment(error)) {
         std::string name = beside->path().filename().string();
         if (name.rfind("libkova-", 0) != 0 || name.size() < 3 ||
             name.compare(name.size() - 3, 3, ".so") != 0)
             continue;
-        std::filesystem::path library_copy = to.parent_path() / name;
+        if (copied == 0)
+            std::filesystem::create_directories(to, error);
+        std::filesystem::path library_copy = to / name;
         std::filesystem::copy_file(beside->path(), library_copy, once, error);
         if (error || chmod(library_copy.c_str(), 0755) != 0)
-            return false;
+            return -1;
+        copied++;
     }
-    return !error;
+    return copied;
+}
+
+}  // namespace
+
+std::string copy_program_into(const std::string& path, const std::string& folder,
+                              const std::string& name, std::string* libraries)
+{
+    std::filesystem::path from(path), into(folder);
+    std::error_code error;
+    std::filesystem::copy_options once = std::filesystem::copy_options::skip_existing;
+    // An install's layout: the program in bin/, its libraries in
+    // lib/MULTIARCH/kova/, which its RUNPATH names relative to itself.
+    std::filesystem::path lib = from.parent_path().parent_path() / "lib";
+    std::filesystem::directory_iterator each(lib, error);
+    for (; from.parent_path().filename() == "bin" && !error &&
+         each != std::filesystem::directory_iterator();
+         each.increment(error)) {
+        std::filesystem::path own = each->path() / "kova";
+        std::filesystem::path library_copy = into / "lib" / each->path().filename() / "kova";
+        int copied = copy_libraries(own, library_copy);
+        if (copied < 0)
+            return "";
+        if (copied == 0)
+            continue;
+        std::filesystem::path bin = into / "bin";
+        std::filesystem::create_directories(bin, error);
+        std::string copy = (bin / name).string();
+        std::filesystem::copy_file(from, copy, once, error);
+        for (const std::filesystem::path& made :
+             {bin, into / "lib", into / "lib" / each->path().filename(), library_copy})
+            chmod(made.c_str(), 0755);
+        if (error || chmod(copy.c_str(), 0755) != 0)
+            return "";
+        if (libraries)
+            *libraries = library_copy.string();
+        return copy;
+    }
+    // The build tree's: the libraries, where the program has any, beside it.
+    error.clear();
+    if (copy_libraries(from.parent_path(), into) < 0)
+        return "";
+    std::string copy = (into / name).string();
+    std::filesystem::copy_file(from, copy, once, error);
+    if (error || chmod(copy.c_str(), 0755) != 0)
+        return "";
+    if (libraries)
+        *libraries = folder;
+    return copy;
 }

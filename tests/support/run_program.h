@@ -21,12 +21,16 @@ ProgramRun run_program(const std::vector<std::string>& argv);
 // timeout_ms have passed; what it wrote up to then is kept.
 ProgramRun run_program_for(const std::vector<std::string>& argv, int timeout_ms);
 
-// Copies the program at path to copy, made runnable by anyone, unless copy
-// exists already (a copy that runs cannot be written again). kova, as it
-// is built, finds its libraries beside itself (libkova-cli.so and the
-// backend modules, libkova-NAME.so): a copy of a program with such
-// libraries beside it gets copies of them. False on failure.
-bool copy_program(const std::string& path, const std::string& copy);
+// Copies the program at path into folder as name, made runnable by
+// anyone, with the copies of the libraries it finds through its RUNPATH
+// (libkova-cli.so and the backend modules, libkova-NAME.so): as it is
+// built, they lie beside it, and so beside the copy in folder; as it is
+// installed, under lib/MULTIARCH/kova/ beside its bin/, and so the copy is
+// folder/bin/name with folder/lib/MULTIARCH/kova/. A file that exists
+// already is kept (a copy that runs cannot be written again). The copy's
+// path, and in libraries the folder of its libraries; "" on failure.
+std::string copy_program_into(const std::string& path, const std::string& folder,
+                              const std::string& name, std::string* libraries = nullptr);
 
 // Sends SIGCONT to a process stopped with SIGSTOP when it goes out of
 // scope, on every way out.

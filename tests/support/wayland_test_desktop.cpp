@@ -331,6 +331,5 @@ std::vector<std::string> wayland_session_variables(const WaylandDesktop& desktop
 
 std::string wayland_desktop_program(const WaylandDesktop& desktop, const std::string& path)
 {
-    std::string copy = desktop.directory + "/" + path.substr(path.rfind('/') + 1);
-    return copy_program(path, copy) ? copy : "";
+    return copy_program_into(path, desktop.directory, path.substr(path.rfind('/') + 1));
 }

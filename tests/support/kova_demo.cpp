@@ -1,7 +1,8 @@
 // kova-demo: kova on a private virtual desktop, for a first look without a
-// desktop of one's own. Starts Xvfb and openbox with a few windows of known
-// titles, runs kova with the words given, and shows which window had the
-// focus before and after, and kova's exit code.
+// desktop of one's own. Starts Xvfb and twm (the smallest window manager
+// Debian has: the demo's packages are the build's and these two) with a
+// few windows of known titles, runs kova with the words given, and shows
+// which window had the input focus before and after, and kova's exit code.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -29,8 +30,8 @@ std::string describe(XClient* x, xcb_window_t window)
 int main(int argc, char** argv)
 {
     TestDesktop desktop;
-    if (!test_desktop_start(&desktop, OPENBOX)) {
-        fputs("kova-demo: could not start Xvfb with openbox\n", stderr);
+    if (!test_desktop_start(&desktop, TWM, {.ready = READY_MANAGING})) {
+        fputs("kova-demo: could not start Xvfb with twm\n", stderr);
         return 2;
     }
     XClient x;
@@ -38,12 +39,18 @@ int main(int argc, char** argv)
         test_desktop_stop(&desktop);
         return 2;
     }
-    printf("Virtual desktop %s (Xvfb, openbox), windows oldest first:\n",
+    printf("Virtual desktop %s (Xvfb, twm), windows oldest first:\n",
            desktop.display.c_str());
+    // twm gives the focus to the window under the pointer: the pointer
+    // waits in a corner that no window reaches, and the last window made
+    // has the focus, as a terminal that was just used would.
+    xcb_warp_pointer(x.connection, XCB_WINDOW_NONE, x.root, 0, 0, 0, 0, 799, 599);
+    xcb_window_t last = XCB_WINDOW_NONE;
     for (const char* title : TITLES) {
-        xcb_window_t window = x_window_create(&x, title);
-        printf("  %s\n", describe(&x, window).c_str());
+        last = x_toplevel_create(&x, title, {.managed = true});
+        printf("  %s\n", describe(&x, last).c_str());
     }
+    x_set_input_focus(&x, last);
 
     std::vector<std::string> command = {KOVA_PATH};
     for (int i = 1; i < argc; i++)
@@ -52,7 +59,7 @@ int main(int argc, char** argv)
     for (size_t i = 1; i < command.size(); i++)
         shown += " '" + command[i] + "'";
 
-    printf("Focus before: %s\n", describe(&x, x_settled_active_window(&x)).c_str());
+    printf("Focus before: %s\n", describe(&x, x_input_focus(&x)).c_str());
     printf("Running: %s\n", shown.c_str());
     fflush(stdout);
     ProgramRun run = run_program(command);
@@ -61,7 +68,7 @@ int main(int argc, char** argv)
     printf("Exit code: %d", run.exit_code);
     if (run.exit_code >= 0 && run.exit_code <= 2)
         printf(" (%s)", OUTCOMES[run.exit_code]);
-    printf("\nFocus after:  %s\n", describe(&x, x_settled_active_window(&x)).c_str());
+    printf("\nFocus after:  %s\n", describe(&x, x_input_focus(&x)).c_str());
 
     x_client_close(&x);
     test_desktop_stop(&desktop);

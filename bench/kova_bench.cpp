@@ -3,10 +3,16 @@
 // the time and the round trips of a whole kova run (check-only /r, and a
 // switch) beside two floors of the same kind of process: a client that only
 // connects (kova_floor_connect) and one that reads what kova reads of every
-// window, pipelined (kova_floor_list); and kova-list with the same words as
-// kova /r, which should cost what kova /r does. Round trips are counted through a
+// window, pipelined (kova_floor_list); kova-list with the same words as
+// kova /r, which should cost what kova /r does; the kova of the Debian
+// package that scripts/package built (build/package/), which should cost
+// what the tree's does; and bash completing `kova Window 1` through the
+// completion of completion/kova.bash. Round trips are counted through a
 // proxy that holds every chunk a fixed time in each direction, which
 // pipelining cannot hide. The goals are printed beside the results.
+#include <glob.h>
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,6 +38,8 @@ constexpr double GOAL_SWITCH_TRIPS = 8;
 constexpr double GOAL_CHECK_OVER_LIST_1000 = 1.1;
 constexpr double GOAL_CHECK_OVER_CONNECT_10 = 1.3;
 constexpr double GOAL_LISTER_OVER_CHECK = 1.1;
+constexpr double GOAL_PACKAGED_OVER_CHECK = 1.1;
+constexpr double GOAL_COMPLETION_MS_100 = 50;
 
 void bench_matcher()
 {
@@ -53,9 +61,10 @@ void bench_matcher()
     }
 }
 
-enum Program { CONNECT, LIST, CHECK, LISTER, SWITCH, PROGRAM_COUNT };
+enum Program { CONNECT, LIST, CHECK, LISTER, SWITCH, PACKAGED, COMPLETION, PROGRAM_COUNT };
 const char* const PROGRAM_NAMES[PROGRAM_COUNT] = {
-    "floor (a) connect", "floor (b) listing", "kova /r", "kova-list", "kova activation"};
+    "floor (a) connect", "floor (b) listing", "kova /r", "kova-list", "kova activation",
+    "packaged kova /r", "completion"};
 
 const char* const CONNECT_ARGV[] = {KOVA_FLOOR_CONNECT_PATH, nullptr};
 const char* const LIST_ARGV[] = {KOVA_FLOOR_LIST_PATH, nullptr};
@@ -63,6 +72,19 @@ const char* const CHECK_ARGV[] = {KOVA_PATH, "*never*", "/r", nullptr};
 const char* const LISTER_ARGV[] = {KOVA_LIST_PATH, "*never*", "/r", nullptr};
 const char* const SWITCH_ARGV[2][3] = {{KOVA_PATH, "bench a", nullptr},
                                        {KOVA_PATH, "bench b", nullptr}};
+// What bash runs for a <TAB> after `kova Window 1`: the completion over
+// the kova-list beside the tree's kova.
+const char COMPLETION_DRIVER[] =
+    "source \"$1\" && COMP_LINE=$2 && COMP_POINT=${#2} && _kova \"${2%% *}\" 1 '' && "
+    "((${#COMPREPLY[@]} > 0))";
+const char* const COMPLETION_ARGV[] = {"/bin/bash", "--norc", "--noprofile", "-c",
+                                       COMPLETION_DRIVER, "bash", KOVA_COMPLETION_SCRIPT,
+                                       KOVA_PATH " Window 1", nullptr};
+
+// The packaged kova, unpacked where its RUNPATH finds its libraries:
+// FOLDER/usr/bin/kova. Empty argv[0] when no package was built.
+std::string packaged_kova;
+const char* packaged_argv[] = {"", "*never*", "/r", nullptr};
 
 struct Bench {
     XClient x;
@@ -84,11 +106,15 @@ struct Samples {
 void run_once(Bench* bench, Program program, const Environment& env,
               Samples* samples)
 {
-    int expected = program == CHECK ? 2 : 0;
+    int expected = program == CHECK || program == PACKAGED ? 2 : 0;
     const char* const* argv = program == CONNECT ? CONNECT_ARGV
         : program == LIST                        ? LIST_ARGV
         : program == LISTER                      ? LISTER_ARGV
+        : program == PACKAGED                    ? packaged_argv
+        : program == COMPLETION                  ? COMPLETION_ARGV
                                                  : CHECK_ARGV;
+    if (program == PACKAGED && packaged_kova.empty())
+        return;
     int target = 0;
     if (program == SWITCH) {
         target = x_active_window(&bench->x) == bench->pair[0] ? 1 : 0;
@@ -197,6 +223,17 @@ bool bench_windows(Bench* bench, int window_count, Result* result)
     double lister = result->median[LISTER] / result->median[CHECK];
     printf("  kova-list = %.2fx kova /r; goal: at most %.1fx: %s\n", lister,
            GOAL_LISTER_OVER_CHECK, verdict(lister, GOAL_LISTER_OVER_CHECK));
+    if (packaged_kova.empty()) {
+        printf("  packaged kova: no package in %s (scripts/package builds it)\n",
+               KOVA_PACKAGE_TREE);
+    } else {
+        double packaged = result->median[PACKAGED] / result->median[CHECK];
+        printf("  packaged kova /r = %.2fx kova /r; goal: at most %.1fx: %s\n", packaged,
+               GOAL_PACKAGED_OVER_CHECK, verdict(packaged, GOAL_PACKAGED_OVER_CHECK));
+    }
+    if (window_count == 100)
+        printf("  goal: completion within %.0f ms: %s\n", GOAL_COMPLETION_MS_100,
+               verdict(result->median[COMPLETION], GOAL_COMPLETION_MS_100));
     if (window_count == 10 || window_count == 1000) {
         printf("  goal: /r at most %.0f round trips: %s; activation at most %.0f: %s\n",
                GOAL_CHECK_TRIPS, verdict(result->trips[CHECK], GOAL_CHECK_TRIPS),
@@ -241,15 +278,50 @@ bool bench_desktop(Bench* bench, const TestDesktop& desktop)
 
 }  // namespace
 
+// Unpacks the kova package of KOVA_PACKAGE_TREE into a folder of its own,
+// where its kova finds its libraries as it would under /usr.
+void packaged_kova_unpack(std::string* folder)
+{
+    glob_t found{};
+    if (glob(KOVA_PACKAGE_TREE "/kova_*.deb", 0, nullptr, &found) == 0 && found.gl_pathc == 1) {
+        char pattern[] = "/tmp/kova-bench-package-XXXXXX";
+        if (mkdtemp(pattern)) {
+            *folder = pattern;
+            const char* const argv[] = {"/usr/bin/dpkg-deb", "-x", found.gl_pathv[0], pattern,
+                                        nullptr};
+            Environment env;
+            environment_with(&env, {}, {});
+            if (run_timed(argv, env, RUN_TIMEOUT_MS).exit_code == 0) {
+                packaged_kova = *folder + "/usr/bin/kova";
+                packaged_argv[0] = packaged_kova.c_str();
+            }
+        }
+    }
+    globfree(&found);
+}
+
+void packaged_kova_remove(const std::string& folder)
+{
+    if (folder.empty())
+        return;
+    const char* const argv[] = {"/bin/rm", "-rf", folder.c_str(), nullptr};
+    Environment env;
+    environment_with(&env, {}, {});
+    run_timed(argv, env, RUN_TIMEOUT_MS);
+}
+
 int main()
 {
     catch_stop_signals();
     setvbuf(stdout, nullptr, _IOLBF, 0);
     bench_matcher();
+    std::string unpacked;
+    packaged_kova_unpack(&unpacked);
 
     TestDesktop desktop;
     if (stop_signal || !test_desktop_start(&desktop, OPENBOX)) {
         fputs("kova_bench: could not start Xvfb with openbox\n", stderr);
+        packaged_kova_remove(unpacked);
         return 1;
     }
     Bench* bench = new Bench{};
@@ -260,6 +332,7 @@ int main()
     }
     delete bench;
     test_desktop_stop(&desktop);
+    packaged_kova_remove(unpacked);
     if (stop_signal)
         fprintf(stderr, "kova_bench: stopped by signal %d\n", int(stop_signal));
     else if (!done)

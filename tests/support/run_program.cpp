@@ -235,9 +235,11 @@ std::string copy_program_into(const std::string& path, const std::string& folder
             *libraries = library_copy.string();
         return copy;
     }
-    // The build tree's: the libraries, where the program has any, beside it.
+    // The build tree's: the libraries, where the program has any, beside
+    // it; an install's library folder (libkova2.so's) has them in kova/.
     error.clear();
-    if (copy_libraries(from.parent_path(), into) < 0)
+    if (copy_libraries(from.parent_path(), into) < 0 ||
+        copy_libraries(from.parent_path() / "kova", into / "kova") < 0)
         return "";
     std::string copy = (into / name).string();
     std::filesystem::copy_file(from, copy, once, error);

@@ -26,7 +26,8 @@ ProgramRun run_program_for(const std::vector<std::string>& argv, int timeout_ms)
 // (libkova-cli.so and the backend modules, libkova-NAME.so): as it is
 // built, they lie beside it, and so beside the copy in folder; as it is
 // installed, under lib/MULTIARCH/kova/ beside its bin/, and so the copy is
-// folder/bin/name with folder/lib/MULTIARCH/kova/. A file that exists
+// folder/bin/name with folder/lib/MULTIARCH/kova/ (for an installed
+// libkova2.so, in kova/ beside it, and so in folder/kova/). A file that exists
 // already is kept (a copy that runs cannot be written again). The copy's
 // path, and in libraries the folder of its libraries; "" on failure.
 std::string copy_program_into(const std::string& path, const std::string& folder,

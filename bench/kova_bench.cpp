@@ -61,10 +61,13 @@ void bench_matcher()
     }
 }
 
-enum Program { CONNECT, LIST, CHECK, LISTER, SWITCH, PACKAGED, COMPLETION, PROGRAM_COUNT };
+// In the order of each round: the switch last, so that what the window
+// manager does after it (restacking, drawing) falls on the next round's
+// first floor, as before, and on no program compared with kova /r.
+enum Program { CONNECT, LIST, CHECK, PACKAGED, LISTER, COMPLETION, SWITCH, PROGRAM_COUNT };
 const char* const PROGRAM_NAMES[PROGRAM_COUNT] = {
-    "floor (a) connect", "floor (b) listing", "kova /r", "kova-list", "kova activation",
-    "packaged kova /r", "completion"};
+    "floor (a) connect", "floor (b) listing", "kova /r", "packaged kova /r", "kova-list",
+    "completion", "kova activation"};
 
 const char* const CONNECT_ARGV[] = {KOVA_FLOOR_CONNECT_PATH, nullptr};
 const char* const LIST_ARGV[] = {KOVA_FLOOR_LIST_PATH, nullptr};

@@ -77,17 +77,29 @@ bool module_tried[MODULE_COUNT];
 // holds this code.
 const char* const MODULE_FOLDERS[] = {"", "kova/"};
 
+// The path of the library that holds this code, told once per process
+// under modules_lock (it stays where it was loaded): "" when it could not
+// be told.
+char library_path[PATH_MAX];
+bool library_path_told;
+
 // Opens file from the folder of the library that holds this code, or else
 // from its kova/ folder; nullptr when neither holds it, or when that
 // library's own path cannot be told. The path is the kernel's account of
 // the file mapped where this code lies, absolute and resolved: the
 // loader's name for the library (dladdr) is relative when
 // LD_LIBRARY_PATH is, and a module is never looked for relative to the
-// working folder.
+// working folder. Called under modules_lock.
 void* module_open(const char* file)
 {
-    char self[PATH_MAX];
-    if (!mapped_file_path(reinterpret_cast<const void*>(&module_open), self, sizeof self))
+    if (!library_path_told) {
+        library_path_told = true;
+        if (!mapped_file_path(reinterpret_cast<const void*>(&module_open), library_path,
+                              sizeof library_path))
+            library_path[0] = '\0';
+    }
+    const char* self = library_path;
+    if (!self[0])
         return nullptr;
     size_t folder = size_t(strrchr(self, '/') - self) + 1;
     size_t file_length = strlen(file);

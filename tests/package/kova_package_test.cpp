@@ -57,19 +57,25 @@ std::string first_line(const std::string& text)
     return text.substr(0, text.find('\n'));
 }
 
-// Whether dpkg knows the package in any state but forgotten.
-bool dpkg_knows(const std::string& package)
+// dpkg's state of the package ("installed", "config-files", ...); "" for
+// one it has never known.
+std::string dpkg_status(const std::string& package)
 {
     ProgramRun run =
         run_program({"dpkg-query", "-W", "-f=${db:Status-Status}", package});
-    return run.exit_code == 0 && !run.out.empty() && run.out != "not-installed";
+    return run.exit_code == 0 ? run.out : "";
+}
+
+// Whether dpkg knows the package in any state but forgotten.
+bool dpkg_knows(const std::string& package)
+{
+    std::string status = dpkg_status(package);
+    return !status.empty() && status != "not-installed";
 }
 
 bool installed(const std::string& package)
 {
-    ProgramRun run =
-        run_program({"dpkg-query", "-W", "-f=${db:Status-Status}", package});
-    return run.exit_code == 0 && run.out == "installed";
+    return dpkg_status(package) == "installed";
 }
 
 std::string deb_path(const std::string& package)

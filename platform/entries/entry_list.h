@@ -11,6 +11,10 @@
 #include "platform/desktop_backend.h"
 #include "platform/switch_list.h"
 
+// The most entries one list holds, whatever a desktop announces: a
+// backend leaves out the windows past it and still serves the list.
+constexpr uint32_t ENTRY_LIST_MAX = 65536;
+
 struct EntryList {
     SWENTRY* entries;  // count of them, in Window List order; malloc'd
     uint32_t count;

@@ -27,11 +27,25 @@ constexpr unsigned char NATIVE_CLASS = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLAS
 constexpr unsigned char NATIVE_DATA =
     __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
 
+// The furthest a file's bytes reach: the largest offset pread takes.
+constexpr uint64_t FILE_END_MAX = uint64_t(INT64_MAX);
+
+// a + b into sum, unless it would pass FILE_END_MAX. Every offset and size
+// from the file is added only so: a field may hold any value.
+bool add_within_file(uint64_t a, uint64_t b, uint64_t* sum)
+{
+    if (a > FILE_END_MAX || b > FILE_END_MAX - a)
+        return false;
+    *sum = a + b;
+    return true;
+}
+
 // Up to size bytes at offset: how many there were (fewer at the end of
 // the file), or -1 on an error or once the deadline has passed.
 int64_t read_at(int fd, void* into, size_t size, uint64_t offset, int64_t deadline_ms)
 {
-    if (monotonic_ms() >= deadline_ms || offset > uint64_t(INT64_MAX) - size)
+    uint64_t end = 0;
+    if (monotonic_ms() >= deadline_ms || !add_within_file(offset, size, &end))
         return -1;
     size_t got = 0;
     while (got < size) {
@@ -122,17 +136,19 @@ ElfNeeded elf_needed_find(int fd, const char* prefix, char (&name)[ELF_NEEDED_NA
         return ELF_NEEDED_NONE;
 
     // The string table's place in the file: DT_STRTAB is an address, of the
-    // loaded segment whose file bytes hold the table whole.
-    uint64_t strings_offset = 0;
+    // loaded segment whose file bytes hold the table whole. The table must
+    // end within a file's reach, so that any offset inside it adds to its
+    // place without wrapping.
+    uint64_t strings_offset = 0, strings_end = 0;
     bool placed = false;
     for (uint32_t i = 0; i < header.e_phnum && !placed; i++) {
         const ElfW(Phdr)& load = programs[i];
-        if (load.p_type == PT_LOAD && strings_address >= load.p_vaddr &&
-            strings_address - load.p_vaddr <= load.p_filesz &&
-            strings_size <= load.p_filesz - (strings_address - load.p_vaddr)) {
-            strings_offset = load.p_offset + (strings_address - load.p_vaddr);
-            placed = true;
-        }
+        placed = load.p_type == PT_LOAD && strings_address >= load.p_vaddr &&
+                 strings_address - load.p_vaddr <= load.p_filesz &&
+                 strings_size <= load.p_filesz - (strings_address - load.p_vaddr) &&
+                 add_within_file(load.p_offset, strings_address - load.p_vaddr,
+                                 &strings_offset) &&
+                 add_within_file(strings_offset, strings_size, &strings_end);
     }
     if (!placed)
         return ELF_UNREADABLE;
@@ -152,9 +168,12 @@ ElfNeeded elf_needed_find(int fd, const char* prefix, char (&name)[ELF_NEEDED_NA
     for (uint32_t i = 0; i < needed_count; i++) {
         if (needed[i] >= strings_size)
             return ELF_UNREADABLE;
+        // first <= needed[i] < strings_size: neither difference wraps, and
+        // at + left is strings_size - first.
         uint64_t at = needed[i] - first;
         uint64_t left = strings_size - needed[i];
-        if (at + ELF_NEEDED_NAME_ROOM <= window_size || at + left <= window_size) {
+        if (at < window_size &&
+            (window_size - at >= ELF_NEEDED_NAME_ROOM || left <= window_size - at)) {
             if (name_matches(window + at, size_t(window_size - at), prefix, name))
                 return ELF_NEEDED_FOUND;
             continue;

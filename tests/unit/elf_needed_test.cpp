@@ -231,6 +231,50 @@ const ElfCase ELF_CASES[] = {
          put(bytes, entry_at(*bytes, DT_NEEDED), ElfW(Dyn){DT_NEEDED, {strsz.d_un.d_val}});
      },
      ELF_UNREADABLE, ""},
+    // a string table that claims the whole address space, its segment at
+    // its start: a name's offset within the room's size of the top must
+    // not wrap past the names read at once
+    {"a name at an offset near the top of a table that claims all", TYPICAL,
+     [](Bytes* bytes) {
+         bytes->resize(STRINGS_AT + 2 * 4096);
+         auto load = get<ElfW(Phdr)>(*bytes, LOAD_AT);
+         load.p_offset = STRINGS_AT;
+         load.p_vaddr = BASE + STRINGS_AT;
+         load.p_filesz = load.p_memsz = UINT64_MAX;
+         put(bytes, LOAD_AT, load);
+         put(bytes, entry_at(*bytes, DT_STRSZ), ElfW(Dyn){DT_STRSZ, {UINT64_MAX}});
+         put(bytes, entry_at(*bytes, DT_NEEDED) + sizeof(ElfW(Dyn)),
+             ElfW(Dyn){DT_NEEDED, {UINT64_MAX - 8}});
+     },
+     ELF_UNREADABLE, ""},
+    // the segment's file offset plus the table's place in it wraps round
+    // to where the names lie: no file holds a segment there
+    {"a string table at a file offset that wraps", TYPICAL,
+     [](Bytes* bytes) {
+         constexpr uint64_t below = 0x10000;  // the segment starts so far before the table
+         auto load = get<ElfW(Phdr)>(*bytes, LOAD_AT);
+         load.p_vaddr = BASE + STRINGS_AT - below;
+         load.p_offset = STRINGS_AT - below;  // wraps
+         load.p_filesz = load.p_memsz = bytes->size() + below;
+         put(bytes, LOAD_AT, load);
+     },
+     ELF_UNREADABLE, ""},
+    // the same table placed 4096 bytes further on in the file: a name's
+    // offset that adds to the table's place wraps round to the name made
+    {"a name at an offset that wraps to another in the file", TYPICAL,
+     [](Bytes* bytes) {
+         bytes->resize(STRINGS_AT + 3 * 4096);
+         auto load = get<ElfW(Phdr)>(*bytes, LOAD_AT);
+         load.p_offset = STRINGS_AT + 4096;
+         load.p_vaddr = BASE + STRINGS_AT;
+         load.p_filesz = load.p_memsz = UINT64_MAX;
+         put(bytes, LOAD_AT, load);
+         put(bytes, entry_at(*bytes, DT_STRSZ), ElfW(Dyn){DT_STRSZ, {UINT64_MAX}});
+         uint64_t at = entry_at(*bytes, DT_NEEDED) + sizeof(ElfW(Dyn));
+         uint64_t name = get<ElfW(Dyn)>(*bytes, at).d_un.d_val;  // libwlroots-0.18.so
+         put(bytes, at, ElfW(Dyn){DT_NEEDED, {name - 4096}});
+     },
+     ELF_UNREADABLE, ""},
     {"a name that runs to the table's end unterminated", {{"libwlroots-0.18.so"}},
      [](Bytes* bytes) { bytes->back() = 'x'; }, ELF_NEEDED_NONE, ""},
     {"file cut inside the names", TYPICAL, [](Bytes* bytes) { bytes->resize(STRINGS_AT + 4); },

@@ -4,8 +4,6 @@
 // secret, is refused: KWin runs any client's scripts.
 #include "platform/kwin_script/kwin_script_session.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -132,7 +130,9 @@ const sd_bus_vtable OBJECT_VTABLE[] = {
     SD_BUS_VTABLE_END,
 };
 
-// loadScript's reply: an id, -1 when KWin refuses the name.
+// loadScript's reply: an id, -1 when KWin refuses the name, as it does
+// only for the name of a script still loaded. The name was drawn at
+// random for this request: no other script can hold it.
 int on_loaded(sd_bus_message* reply, void* data, sd_bus_error*)
 {
     int32_t id = -1;
@@ -230,7 +230,7 @@ bool kwin_script_entries_read(KwinScriptSession* session)
     session->tried = true;
     const char* unique = nullptr;
     if (!session_bus_unique_name(session->bus, session->deadline_ms, &unique) ||
-        !kwin_script_name(uint32_t(getpid()), unique, session->script_name) ||
+        !kwin_script_name_make(session->script_name) ||
         sd_bus_add_object_vtable(session->bus, &session->object, KWIN_SCRIPT_PATH,
                                  KWIN_SCRIPT_INTERFACE, OBJECT_VTABLE, session) < 0)
         return false;

@@ -41,20 +41,15 @@ bool secret_valid(const char* secret)
 
 }  // namespace
 
-bool kwin_script_name(uint32_t pid, const char* unique_name,
-                      char (&name)[KWIN_SCRIPT_NAME_ROOM])
+bool kwin_script_name_make(char (&name)[KWIN_SCRIPT_NAME_ROOM])
 {
+    static_assert(sizeof "kova-" - 1 + KWIN_SCRIPT_SECRET_ROOM <= KWIN_SCRIPT_NAME_ROOM);
     name[0] = '\0';
-    if (!session_bus_unique_name_valid(unique_name))
+    char digits[KWIN_SCRIPT_SECRET_ROOM];
+    if (!kwin_script_secret_make(digits))
         return false;
-    char number[BUS_NAME_ROOM];
-    memcpy(number, unique_name + 1, strlen(unique_name));
-    *strchr(number, '.') = '-';
-    int length = snprintf(name, sizeof name, "kova-%u-%s", pid, number);
-    if (length < 0 || size_t(length) >= sizeof name) {
-        name[0] = '\0';
-        return false;
-    }
+    memcpy(name, "kova-", 5);
+    memcpy(name + 5, digits, sizeof digits);
     return true;
 }
 

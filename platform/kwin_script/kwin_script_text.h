@@ -13,14 +13,16 @@ inline constexpr char KWIN_SCRIPT_INTERFACE[] = "org.kova.KWinScript";
 // How long a script may stay loaded in KWin, whatever becomes of kova.
 constexpr uint32_t KWIN_SCRIPT_LINGER_MS = 5000;
 
-// "kova-PID-A-B" from the process id and the unique bus name ":A.B".
+// "kova-" and 32 hex digits, with room to spare.
 constexpr uint32_t KWIN_SCRIPT_NAME_ROOM = 48;
 
-// The script's name for the request of process pid on the connection
-// unique_name: unique while the bus lives, since the bus never gives a
-// unique name twice. false when unique_name is not one.
-bool kwin_script_name(uint32_t pid, const char* unique_name,
-                      char (&name)[KWIN_SCRIPT_NAME_ROOM]);
+// A new name for a request's script: "kova-" and 128 bits of the kernel's
+// random source, drawn apart from the secret (every client of the bus may
+// hear the name). KWin refuses to load a script under a name that one
+// already loaded has: no other program can hold a name before it is drawn,
+// as it could one made of the process id and the bus name. false, with
+// name "", when the kernel gives no random bytes.
+bool kwin_script_name_make(char (&name)[KWIN_SCRIPT_NAME_ROOM]);
 
 // The whole script for kova on unique_name, loaded as script_name, that
 // brings secret (kwin_script_secret.h) in its calls, into text (room bytes

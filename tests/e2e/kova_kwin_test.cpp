@@ -612,6 +612,79 @@ TEST_F(KwinKova, CallsNotFromKwinAreRefused)
     }
 }
 
+// A dbus-send of the session's user with an org.kde.kwin.Scripting call;
+// its reply's text.
+ProgramRun scripting_send(const std::vector<std::string>& call)
+{
+    std::vector<std::string> argv = {"dbus-send", "--session", "--print-reply",
+                                     "--dest=org.kde.KWin", "/Scripting"};
+    argv.insert(argv.end(), call.begin(), call.end());
+    return run_as_session_user(argv, WAIT_MS);
+}
+
+// Every script's name is drawn anew: another program of the user's that
+// loads scripts first under the names that kova's process id and bus name
+// would make does not make kova's load fail; two requests' names differ,
+// and are "kova-" and hex digits alone: no process id, no bus name.
+TEST_F(KwinKova, ScriptNamesCannotBeTakenFirst)
+{
+    ASSERT_TRUE(kwin_bus_heard(&desktop, WAIT_MS));
+    desktop.heard.clear();
+    // kova's process, held: sh execs kova, which keeps its pid, once it
+    // reads a line.
+    SessionProgram held;
+    ASSERT_TRUE(session_program_start(
+        &held, {"sh", "-c", "read line && exec \"$0\" \"$@\"", kova_undeclared, "mail*", "/r"},
+        kwin_session_variables(desktop)));
+    std::string pid = std::to_string(held.pid);
+    // The bus names unique names in turn, ":A.B", B counted up: this call's
+    // is in its reply, and each dbus-send below takes the next one.
+    ProgramRun own = run_as_session_user(
+        {"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+         "/org/freedesktop/DBus", "org.freedesktop.DBus.GetId"},
+        WAIT_MS);
+    size_t at = own.out.find("destination=:");
+    ASSERT_NE(at, std::string::npos) << own.out;
+    std::string unique = own.out.substr(at + 13, own.out.find(' ', at) - at - 13);
+    size_t dot = unique.find('.');
+    ASSERT_NE(dot, std::string::npos) << unique;
+    constexpr int TAKEN = 8;
+    long next = atol(unique.c_str() + dot + 1) + TAKEN + 1;
+    std::vector<std::string> taken;
+    for (int i = 0; i < TAKEN; i++) {
+        std::string name = "kova-" + pid + "-" + unique.substr(0, dot) + "-" +
+            std::to_string(next + i);
+        ProgramRun load = scripting_send(
+            {"org.kde.kwin.Scripting.loadScript", "string:/dev/null", "string:" + name});
+        EXPECT_EQ(load.out.find("int32 -1"), std::string::npos) << name;
+        taken.push_back(name);
+    }
+    ASSERT_EQ(write(held.input, "go\n", 3), 3);
+    int status = 0;
+    EXPECT_EQ(waitpid(held.pid, &status, 0), held.pid);
+    held.pid = 0;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+        << "kova's load was refused: " << status;
+    session_program_stop(&held);
+    EXPECT_EQ(run_as_session_user({kova_undeclared, "mail*", "/r"}, 2 * WAIT_MS).exit_code, 1);
+    for (const std::string& name : taken)
+        scripting_send({"org.kde.kwin.Scripting.unloadScript", "string:" + name});
+
+    ASSERT_TRUE(kwin_bus_heard(&desktop, WAIT_MS));
+    std::vector<std::string> names;
+    for (const KwinBusCall& call : desktop.heard)
+        if (call.member == "loadScript" && call.strings.size() == 2 &&
+            call.strings[0] != "/dev/null")
+            names.push_back(call.strings[1]);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_NE(names[0], names[1]);
+    for (const std::string& name : names) {
+        EXPECT_EQ(name.size(), 37u) << name;
+        EXPECT_EQ(name.rfind("kova-", 0), 0u) << name;
+        EXPECT_EQ(name.find_first_not_of("0123456789abcdef", 5), std::string::npos) << name;
+    }
+}
+
 // Any client of the bus can have KWin run a script of its own, whose
 // calls to kova come from KWin's connection as those of kova's script do.
 // kova-test-forger does so for every connection that joins the bus, at

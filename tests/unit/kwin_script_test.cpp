@@ -105,24 +105,21 @@ TEST(KwinScriptSecret, EachRequestsOwnAndOnlyItCounts)
     EXPECT_FALSE(kwin_script_secret_same("", none)) << "no secret made";
 }
 
-TEST(KwinScriptText, ScriptNameFromPidAndUniqueName)
+// A script's name is drawn for each request: "kova-" and 32 hex digits,
+// never twice the same, and one that the script's text takes.
+TEST(KwinScriptText, ScriptNamesDrawn)
 {
-    struct {
-        uint32_t pid;
-        const char* unique_name;
-        const char* expected;  // "" when refused
-    } rows[] = {
-        {4242, ":1.42", "kova-4242-1-42"},
-        {1, ":12.3456", "kova-1-12-3456"},
-        {4242, "org.kde.KWin", ""},
-        {4242, ":1.42.7", ""},
-    };
-    for (const auto& row : rows) {
-        char name[KWIN_SCRIPT_NAME_ROOM];
-        EXPECT_EQ(kwin_script_name(row.pid, row.unique_name, name), *row.expected != '\0')
-            << row.unique_name;
-        EXPECT_STREQ(name, row.expected) << row.unique_name;
+    char first[KWIN_SCRIPT_NAME_ROOM];
+    char second[KWIN_SCRIPT_NAME_ROOM];
+    ASSERT_TRUE(kwin_script_name_make(first));
+    ASSERT_TRUE(kwin_script_name_make(second));
+    for (const char* name : {first, second}) {
+        EXPECT_EQ(strlen(name), 5 + 2 * KWIN_SCRIPT_SECRET_BYTES) << name;
+        EXPECT_EQ(strncmp(name, "kova-", 5), 0) << name;
+        EXPECT_EQ(strspn(name + 5, "0123456789abcdef"), 2 * KWIN_SCRIPT_SECRET_BYTES) << name;
+        EXPECT_FALSE(text_of(":1.42", name, SECRET).empty()) << name;
     }
+    EXPECT_STRNE(first, second);
 }
 
 TEST(KwinScriptText, WindowIds)

@@ -106,7 +106,7 @@ void route_variable(const RouteText& route, char (&text)[PATH_MAX])
 
 // Every value a text may name, for this listing.
 struct Slots {
-    Slot slot[20];
+    Slot slot[21];
 };
 
 Slots slots_of(const Listing& listing)
@@ -124,6 +124,7 @@ Slots slots_of(const Listing& listing)
         {"route", report.route == ROUTE_NONE ? "the desktop" : route_text(report.route).name},
         {"detail", report.detail},
         {"error", report.error[0] ? report.error : "the shell gave no message"},
+        {"reason", report.error[0] ? report.error : "nothing"},
         {"version", report.shell_version},
         {"major", listing.major},
         {"user_folder", listing.user_folder},

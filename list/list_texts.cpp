@@ -47,8 +47,8 @@ const char* const EXPLANATIONS[] = {
     "  Check DISPLAY: it names the X server of your session (ssh -X sets it for a\n"
     "  forwarded one).\n",
     // EXPLAIN_X_REFUSED
-    "kova-list: the X server at DISPLAY={display} refused kova's connection: it asks\n"
-    "for a cookie that kova did not have.\n"
+    "kova-list: the X server at DISPLAY={display} refused kova's connection, saying\n"
+    "\"{reason}\". It asks for a cookie that kova did not have.\n"
     "  kova reads the cookie from the file that XAUTHORITY names ({xauthority}),\n"
     "  else from ~/.Xauthority; `xauth list` shows what is there.\n",
     // EXPLAIN_SWAY_UNREACHABLE

@@ -58,7 +58,9 @@ struct DesktopReport {
     // NUL-terminated, cut to fit. STEP_NO_MODULE: the module's file name;
     // the GNOME steps: the extension's folder as the shell names it.
     char detail[REPORT_TEXT_ROOM];
-    char error[REPORT_TEXT_ROOM];            // STEP_GNOME_EXTENSION_ERROR
+    // STEP_GNOME_EXTENSION_ERROR: the shell's message; STEP_X_REFUSED: the
+    // X server's reason, as its set-up reply gave it (empty when none came).
+    char error[REPORT_TEXT_ROOM];
     char shell_version[REPORT_VERSION_ROOM];  // the GNOME steps: "48.4"
 };
 

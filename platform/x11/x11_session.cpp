@@ -10,6 +10,7 @@
 #include "platform/x11/x11_atoms.h"
 #include "platform/x11/x11_authority.h"
 #include "platform/x11/x11_connect.h"
+#include "platform/x11/x11_setup.h"
 #include "platform/x11/x11_wait.h"
 
 namespace {
@@ -17,21 +18,29 @@ namespace {
 // The X handshake on a socket of ours, with the MIT-MAGIC-COOKIE-1 that
 // xcb itself would have chosen for that peer, read without libXau (whose
 // file name buffer is shared by concurrent connects). None found means
-// none is sent, as xcb does.
-xcb_connection_t* connect_with_cookie(int fd, int display_number, int64_t deadline_ms)
+// none is sent, as xcb does. The handshake is kova's own, and an accepted
+// one is handed to xcb; a refusal's reason goes into the report. Owns fd.
+xcb_connection_t* connect_with_cookie(X11Session* session, int fd, int display_number)
 {
     AuthorityPeer peer;
     X11Cookie cookie;
-    xcb_auth_info_t auth{0, nullptr, 0, nullptr};
-    if (authority_peer_of_socket(fd, display_number, &peer) &&
-        authority_read_cookie(&peer, deadline_ms, &cookie)) {
-        // xcb only reads the name, though its field is not const.
-        auth = {int(sizeof MIT_MAGIC_COOKIE - 1),
-                const_cast<char*>(MIT_MAGIC_COOKIE), int(cookie.length),
-                reinterpret_cast<char*>(cookie.data)};
-    }
-    xcb_connection_t* connection = xcb_connect_to_fd(fd, &auth);
+    bool found = authority_peer_of_socket(fd, display_number, &peer) &&
+        authority_read_cookie(&peer, session->deadline_ms, &cookie);
+    X11SetupReply reply;
+    char reason[REPORT_TEXT_ROOM];
+    X11SetupStatus status = x11_setup_handshake(fd, found ? &cookie : nullptr,
+                                                session->deadline_ms, &reply, reason,
+                                                sizeof reason);
     explicit_bzero(&cookie, sizeof cookie);
+    if (status != SETUP_ACCEPTED) {
+        close(fd);
+        if (status == SETUP_REFUSED && report_step(session->report, STEP_X_REFUSED))
+            report_text(session->report->error, reason);
+        return nullptr;
+    }
+    xcb_connection_t* connection =
+        x11_setup_hand_over(fd, &reply, &session->watchdog, session->deadline_ms);
+    free(reply.bytes);
     return connection;
 }
 
@@ -87,16 +96,15 @@ bool x11_session_open(X11Session* session, int64_t deadline_ms, DesktopReport* r
         report_step(report, STEP_X_UNREACHABLE);
         return false;
     }
-    if (!x11_watchdog_start(&session->watchdog, fd, deadline_ms)) {
-        close(fd);
-        sigpipe_hold_end(&session->sigpipe, false);
+    // The connection owns fd from here, also when it fails; the watchdog
+    // runs from the hand-over on.
+    session->connection = connect_with_cookie(session, fd, display_number);
+    if (!session->connection) {
+        sigpipe_hold_end(&session->sigpipe, true);
+        report_step(report, STEP_X_REFUSED);
         return false;
     }
-    // The connection owns fd from here, also when it fails.
-    session->connection = connect_with_cookie(fd, display_number, deadline_ms);
-    xcb_screen_t* screen = xcb_connection_has_error(session->connection)
-        ? nullptr
-        : screen_of(session->connection, screen_number);
+    xcb_screen_t* screen = screen_of(session->connection, screen_number);
     if (!screen) {
         fail_open(session, true);
         report_step(report, STEP_X_REFUSED);

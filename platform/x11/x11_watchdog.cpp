@@ -1,5 +1,6 @@
 // The watchdog thread: poll(2) on its wake-up descriptor until the
-// deadline, then shutdown(2) of the socket.
+// deadline, then shutdown(2) of the socket; and first, when it has one,
+// the set-up reply fed to libxcb.
 #include "platform/x11/x11_watchdog.h"
 
 #include <poll.h>
@@ -15,6 +16,47 @@
 
 namespace {
 
+// libxcb's set-up request when it is given no authorization: the 12-byte
+// header alone.
+constexpr size_t XCB_SETUP_REQUEST = 12;
+
+void end_feed(X11Watchdog* watchdog)
+{
+    if (watchdog->feed.socket >= 0)
+        close(watchdog->feed.socket);
+    watchdog->feed.socket = -1;
+}
+
+// One step on the feed's socket once poll says it is ready: take
+// libxcb's request, then write the reply. Its request must be whole
+// before the reply goes: while libxcb writes it, it also reads whatever
+// has come, as replies.
+void feed_step(X11Watchdog* watchdog, short revents)
+{
+    X11Feed& feed = watchdog->feed;
+    if (revents & (POLLERR | POLLHUP | POLLNVAL)) {
+        end_feed(watchdog);
+        return;
+    }
+    if (watchdog->taken < XCB_SETUP_REQUEST) {
+        char request[XCB_SETUP_REQUEST];
+        ssize_t got = recv(feed.socket, request, XCB_SETUP_REQUEST - watchdog->taken, 0);
+        if (got > 0)
+            watchdog->taken += size_t(got);
+        else if (got == 0 || (errno != EAGAIN && errno != EINTR))
+            end_feed(watchdog);
+        return;
+    }
+    ssize_t put = send(feed.socket, feed.bytes + watchdog->given,
+                       feed.length - watchdog->given, MSG_NOSIGNAL);
+    if (put > 0)
+        watchdog->given += size_t(put);
+    else if (errno != EAGAIN && errno != EINTR)
+        end_feed(watchdog);
+    if (watchdog->given == feed.length)
+        end_feed(watchdog);  // what was written stays readable after the close
+}
+
 void* watch(void* argument)
 {
     auto* watchdog = static_cast<X11Watchdog*>(argument);
@@ -22,22 +64,33 @@ void* watch(void* argument)
         int64_t left = watchdog->deadline_ms - monotonic_ms();
         if (left <= 0) {
             shutdown(watchdog->socket, SHUT_RDWR);
-            return nullptr;
+            if (watchdog->feed.socket >= 0)
+                shutdown(watchdog->feed.socket, SHUT_RDWR);
+            break;
         }
-        pollfd wake{watchdog->wake, POLLIN, 0};
-        int ready = poll(&wake, 1, int(left));
-        if (ready > 0)
-            return nullptr;
+        bool feeding = watchdog->feed.socket >= 0;
+        short want = watchdog->taken < XCB_SETUP_REQUEST ? POLLIN : POLLOUT;
+        pollfd watched[2] = {{watchdog->wake, POLLIN, 0}, {watchdog->feed.socket, want, 0}};
+        int ready = poll(watched, feeding ? 2 : 1, int(left));
         if (ready < 0 && errno != EINTR)
-            return nullptr;
+            break;
+        if (ready > 0 && watched[0].revents)
+            break;
+        if (ready > 0 && feeding && watched[1].revents)
+            feed_step(watchdog, watched[1].revents);
     }
+    end_feed(watchdog);
+    return nullptr;
 }
 
 }  // namespace
 
-bool x11_watchdog_start(X11Watchdog* watchdog, int socket, int64_t deadline_ms)
+bool x11_watchdog_start(X11Watchdog* watchdog, int socket, int64_t deadline_ms, X11Feed feed)
 {
     watchdog->deadline_ms = deadline_ms;
+    watchdog->feed = feed;
+    watchdog->taken = 0;
+    watchdog->given = 0;
     watchdog->wake = eventfd(0, EFD_CLOEXEC);
     watchdog->socket = fcntl(socket, F_DUPFD_CLOEXEC, 0);
     if (watchdog->wake < 0 || watchdog->socket < 0) {
@@ -45,6 +98,7 @@ bool x11_watchdog_start(X11Watchdog* watchdog, int socket, int64_t deadline_ms)
             close(watchdog->wake);
         if (watchdog->socket >= 0)
             close(watchdog->socket);
+        end_feed(watchdog);
         return false;
     }
     // The thread takes no signal: those of the host process are handled on
@@ -57,6 +111,7 @@ bool x11_watchdog_start(X11Watchdog* watchdog, int socket, int64_t deadline_ms)
     if (!started) {
         close(watchdog->wake);
         close(watchdog->socket);
+        end_feed(watchdog);
     }
     return started;
 }

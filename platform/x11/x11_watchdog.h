@@ -7,18 +7,35 @@
 
 #include <pthread.h>
 
+#include <cstddef>
 #include <cstdint>
+
+// A set-up reply for libxcb, which reads it on the other end of a socket
+// pair while its own thread waits: the watchdog's thread takes libxcb's
+// set-up request from socket, then writes bytes there (libxcb reads them
+// whole before it returns), then closes socket.
+struct X11Feed {
+    int socket;  // ours to close; -1: nothing to feed
+    const uint8_t* bytes;
+    size_t length;
+};
 
 struct X11Watchdog {
     pthread_t thread;
     int wake;    // eventfd: stop early
     int socket;  // a duplicate of the connection's socket, ours to close
     int64_t deadline_ms;
+    X11Feed feed;     // the thread's from the start; socket -1 once closed
+    size_t taken;     // bytes of libxcb's set-up request taken so far
+    size_t given;     // bytes of feed.bytes written so far
 };
 
 // false, with nothing started, when the thread or its descriptors cannot
-// be had. The socket is duplicated, so the connection may close its own.
-bool x11_watchdog_start(X11Watchdog* watchdog, int socket, int64_t deadline_ms);
+// be had; feed.socket is closed then too. The socket is duplicated, so the
+// connection may close its own. At the deadline the feed's socket is shut
+// down as well.
+bool x11_watchdog_start(X11Watchdog* watchdog, int socket, int64_t deadline_ms,
+                        X11Feed feed = {-1, nullptr, 0});
 
 // Stops and joins the thread and closes its descriptors.
 void x11_watchdog_stop(X11Watchdog* watchdog);

@@ -32,14 +32,27 @@ xcb_connection_t* connect_with_cookie(X11Session* session, int fd, int display_n
                                                 session->deadline_ms, &reply, reason,
                                                 sizeof reason);
     explicit_bzero(&cookie, sizeof cookie);
-    if (status != SETUP_ACCEPTED) {
+    if (status == SETUP_REFUSED && report_step(session->report, STEP_X_REFUSED))
+        report_text(session->report->error, reason);
+    // The watchdog starts once the reply is in: a thread just made runs
+    // as this one waits for libxcb's read, where one asleep since the
+    // handshake would have to be woken.
+    int pair[2];
+    if (status != SETUP_ACCEPTED || !x11_setup_pair(pair)) {
+        free(reply.bytes);
         close(fd);
-        if (status == SETUP_REFUSED && report_step(session->report, STEP_X_REFUSED))
-            report_text(session->report->error, reason);
+        return nullptr;
+    }
+    if (!x11_watchdog_start(&session->watchdog, fd, session->deadline_ms, pair[0])) {
+        free(reply.bytes);
+        close(pair[1]);
+        close(fd);
         return nullptr;
     }
     xcb_connection_t* connection =
-        x11_setup_hand_over(fd, &reply, &session->watchdog, session->deadline_ms);
+        x11_setup_hand_over(fd, pair[1], &reply, &session->watchdog);
+    if (!connection)
+        x11_watchdog_stop(&session->watchdog);
     free(reply.bytes);
     return connection;
 }
@@ -97,7 +110,7 @@ bool x11_session_open(X11Session* session, int64_t deadline_ms, DesktopReport* r
         return false;
     }
     // The connection owns fd from here, also when it fails; the watchdog
-    // runs from the hand-over on.
+    // runs with it.
     session->connection = connect_with_cookie(session, fd, display_number);
     if (!session->connection) {
         sigpipe_hold_end(&session->sigpipe, true);

@@ -158,22 +158,17 @@ X11SetupStatus x11_setup_handshake(int fd, const X11Cookie* cookie, int64_t dead
     return SETUP_REFUSED;
 }
 
-xcb_connection_t* x11_setup_hand_over(int fd, const X11SetupReply* reply,
-                                      X11Watchdog* watchdog, int64_t deadline_ms)
+bool x11_setup_pair(int pair[2])
 {
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair) != 0) {
-        close(fd);
-        return nullptr;
-    }
-    // pair[0] is the watchdog's from here, pair[1] libxcb's.
-    if (!x11_watchdog_start(watchdog, fd, deadline_ms, {pair[0], reply->bytes, reply->length})) {
-        close(pair[1]);
-        close(fd);
-        return nullptr;
-    }
+    return socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair) == 0;
+}
+
+xcb_connection_t* x11_setup_hand_over(int fd, int xcb_end, const X11SetupReply* reply,
+                                      X11Watchdog* watchdog)
+{
+    x11_watchdog_feed(watchdog, reply->bytes, reply->length);
     // No authorization: what libxcb sends goes no further than the pair.
-    xcb_connection_t* connection = xcb_connect_to_fd(pair[1], nullptr);
+    xcb_connection_t* connection = xcb_connect_to_fd(xcb_end, nullptr);
     int own = xcb_get_file_descriptor(connection);
     // libxcb keeps its descriptor's number: the server's socket takes it,
     // close-on-exec, non-blocking as x11_connect_socket opened it and as
@@ -181,7 +176,6 @@ xcb_connection_t* x11_setup_hand_over(int fd, const X11SetupReply* reply,
     if (xcb_connection_has_error(connection) || own < 0 ||
         dup3(fd, own, O_CLOEXEC) < 0) {
         xcb_disconnect(connection);
-        x11_watchdog_stop(watchdog);
         close(fd);
         return nullptr;
     }

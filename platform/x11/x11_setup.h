@@ -42,12 +42,15 @@ X11SetupStatus x11_setup_handshake(int fd, const X11Cookie* cookie, int64_t dead
 // false when the reply is no refusal or its reason runs past length.
 bool x11_setup_reason(const uint8_t* bytes, size_t length, char* reason, size_t room);
 
+// A socket pair for x11_setup_hand_over: pair[0] the watchdog's feed
+// (x11_watchdog_start), pair[1] libxcb's. false when none can be had.
+bool x11_setup_pair(int pair[2]);
+
 // A libxcb connection over fd, whose set-up reply is the accepted reply:
-// libxcb makes its own set-up over a socket pair, where the watchdog
-// (started here, bounded by deadline_ms, watching fd from then on) takes
-// libxcb's request and gives it the reply; then fd takes the place of
-// libxcb's end. The connection owns fd from here, also when it fails:
-// nullptr then, with the watchdog stopped. The reply's bytes must stay
-// until the connection is returned.
-xcb_connection_t* x11_setup_hand_over(int fd, const X11SetupReply* reply,
-                                      X11Watchdog* watchdog, int64_t deadline_ms);
+// libxcb makes its own set-up over the socket pair, where the watchdog,
+// started with the pair's other end, takes libxcb's request and gives it
+// the reply; then fd takes the place of xcb_end. The connection owns fd
+// and xcb_end from here, also when it fails: nullptr then. The reply's
+// bytes must stay until the connection is returned.
+xcb_connection_t* x11_setup_hand_over(int fd, int xcb_end, const X11SetupReply* reply,
+                                      X11Watchdog* watchdog);

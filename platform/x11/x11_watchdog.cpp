@@ -47,13 +47,18 @@ void feed_step(X11Watchdog* watchdog, short revents)
             end_feed(watchdog);
         return;
     }
-    ssize_t put = send(feed.socket, feed.bytes + watchdog->given,
-                       feed.length - watchdog->given, MSG_NOSIGNAL);
+    // libxcb writes only after the reply was given to the watchdog.
+    if (!feed.given.load(std::memory_order_acquire)) {
+        end_feed(watchdog);
+        return;
+    }
+    ssize_t put = send(feed.socket, feed.bytes + watchdog->written,
+                       feed.length - watchdog->written, MSG_NOSIGNAL);
     if (put > 0)
-        watchdog->given += size_t(put);
+        watchdog->written += size_t(put);
     else if (errno != EAGAIN && errno != EINTR)
         end_feed(watchdog);
-    if (watchdog->given == feed.length)
+    if (watchdog->written == feed.length)
         end_feed(watchdog);  // what was written stays readable after the close
 }
 
@@ -85,12 +90,16 @@ void* watch(void* argument)
 
 }  // namespace
 
-bool x11_watchdog_start(X11Watchdog* watchdog, int socket, int64_t deadline_ms, X11Feed feed)
+bool x11_watchdog_start(X11Watchdog* watchdog, int socket, int64_t deadline_ms,
+                        int feed_socket)
 {
     watchdog->deadline_ms = deadline_ms;
-    watchdog->feed = feed;
+    watchdog->feed.socket = feed_socket;
+    watchdog->feed.bytes = nullptr;
+    watchdog->feed.length = 0;
+    watchdog->feed.given.store(false, std::memory_order_relaxed);
     watchdog->taken = 0;
-    watchdog->given = 0;
+    watchdog->written = 0;
     watchdog->wake = eventfd(0, EFD_CLOEXEC);
     watchdog->socket = fcntl(socket, F_DUPFD_CLOEXEC, 0);
     if (watchdog->wake < 0 || watchdog->socket < 0) {
@@ -114,6 +123,13 @@ bool x11_watchdog_start(X11Watchdog* watchdog, int socket, int64_t deadline_ms, 
         end_feed(watchdog);
     }
     return started;
+}
+
+void x11_watchdog_feed(X11Watchdog* watchdog, const uint8_t* bytes, size_t length)
+{
+    watchdog->feed.bytes = bytes;
+    watchdog->feed.length = length;
+    watchdog->feed.given.store(true, std::memory_order_release);
 }
 
 void x11_watchdog_stop(X11Watchdog* watchdog)

@@ -10,14 +10,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <atomic>
+
 // A set-up reply for libxcb, which reads it on the other end of a socket
 // pair while its own thread waits: the watchdog's thread takes libxcb's
 // set-up request from socket, then writes bytes there (libxcb reads them
-// whole before it returns), then closes socket.
+// whole before it returns), then closes socket. The thread starts with
+// the socket, before the server's reply is known, so that it runs by
+// the time libxcb writes.
 struct X11Feed {
     int socket;  // ours to close; -1: nothing to feed
     const uint8_t* bytes;
     size_t length;
+    std::atomic<bool> given;  // bytes and length are set: x11_watchdog_feed
 };
 
 struct X11Watchdog {
@@ -27,15 +32,20 @@ struct X11Watchdog {
     int64_t deadline_ms;
     X11Feed feed;     // the thread's from the start; socket -1 once closed
     size_t taken;     // bytes of libxcb's set-up request taken so far
-    size_t given;     // bytes of feed.bytes written so far
+    size_t written;   // bytes of feed.bytes written so far
 };
 
 // false, with nothing started, when the thread or its descriptors cannot
-// be had; feed.socket is closed then too. The socket is duplicated, so the
-// connection may close its own. At the deadline the feed's socket is shut
-// down as well.
+// be had; feed_socket (-1 for none) is closed then too. The socket is
+// duplicated, so the connection may close its own. At the deadline the
+// feed's socket is shut down as well.
 bool x11_watchdog_start(X11Watchdog* watchdog, int socket, int64_t deadline_ms,
-                        X11Feed feed = {-1, nullptr, 0});
+                        int feed_socket = -1);
+
+// The reply to write on the feed's socket once libxcb's request came;
+// bytes stay the caller's until the connection is set up, or the
+// watchdog stopped.
+void x11_watchdog_feed(X11Watchdog* watchdog, const uint8_t* bytes, size_t length);
 
 // Stops and joins the thread and closes its descriptors.
 void x11_watchdog_stop(X11Watchdog* watchdog);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -66,7 +67,7 @@ protected:
         x_client_close(&x);
         test_desktop_stop(&desktop);
         unsetenv("XAUTHORITY");
-        for (const char* name : {"server", "client"})
+        for (const char* name : {"server", "client", "probe.rexx"})
             unlink((directory + "/" + name).c_str());
         rmdir(directory.c_str());
     }
@@ -131,6 +132,64 @@ TEST_F(X11Authority, KovaListTellsARefusal)
         if (row.exit_code == 2) {
             EXPECT_NE(run.err.find("(" + path + ")"), std::string::npos) << run.err;
         }
+    }
+}
+
+// Whatever keeps kova out of the X server, nothing of it is written: kova
+// exits 2 with both streams empty, KOVA2 in a real regina answers ERROR:
+// with nothing on standard error, and kova-list exits 2 naming the
+// server's reason where the server gave one. The server's set-up refusal
+// is what libxcb itself would print.
+TEST_F(X11Authority, EveryFailureToConnectIsSilent)
+{
+    std::string script = directory + "/probe.rexx";
+    std::ofstream(script) << "/* probe */\n"
+                          << "call RxFuncAdd 'KOVA2', 'kova2', 'KOVA2'\n"
+                          << "say KOVA2('probe', 'r')\n";
+    // A display number that nothing listens on: the next free one past the test's.
+    std::string absent = ":" + std::to_string(std::stoi(desktop.display.substr(1)) + 1);
+    while (access(("/tmp/.X11-unix/X" + absent.substr(1)).c_str(), F_OK) == 0)
+        absent = ":" + std::to_string(std::stoi(absent.substr(1)) + 1);
+    struct {
+        const char* what;
+        std::string authority;
+        std::string display;  // "": the test's
+        bool stopped;         // the server stopped with SIGSTOP
+        const char* reason;   // what kova-list must name; nullptr: no reason
+    } rows[] = {
+        {"wrong cookie", entry(X_FAMILY_WILD, "", "", WRONG_COOKIE), "", false,
+         "Invalid MIT-MAGIC-COOKIE-1 key"},
+        {"no authority at all", "", "", false,
+         "Authorization required, but no authorization protocol specified"},
+        {"a server that stopped answering", entry(X_FAMILY_WILD, "", "", COOKIE), "", true,
+         nullptr},
+        {"nothing listening", entry(X_FAMILY_WILD, "", "", COOKIE), absent, false, nullptr},
+    };
+    for (const auto& row : rows) {
+        std::string path = write_authority("client", row.authority);
+        std::vector<std::string> env = {"env", "XAUTHORITY=" + path,
+                                        "LD_LIBRARY_PATH=" + std::string(KOVA2_DIR)};
+        if (!row.display.empty())
+            env.push_back("DISPLAY=" + row.display);
+        if (row.stopped)
+            ASSERT_EQ(kill(desktop.xvfb, SIGSTOP), 0);
+        Resume resume{row.stopped ? desktop.xvfb : 0};
+        auto with = [&](std::vector<std::string> argv) {
+            argv.insert(argv.begin(), env.begin(), env.end());
+            return run_program_for(argv, 5000);
+        };
+        ProgramRun kova = with({KOVA_PATH, "probe", "/r"});
+        EXPECT_EQ(kova.exit_code, 2) << row.what;
+        EXPECT_EQ(kova.out, "") << row.what;
+        EXPECT_EQ(kova.err, "") << row.what;
+        ProgramRun rexx = with({"regina", script});
+        EXPECT_EQ(rexx.out, "ERROR:\n") << row.what << ": " << rexx.err;
+        EXPECT_EQ(rexx.err, "") << row.what;
+        ProgramRun list = with({KOVA_LIST_PATH, "probe"});
+        EXPECT_EQ(list.exit_code, 2) << row.what;
+        if (row.reason)
+            EXPECT_NE((list.out + list.err).find(std::string("\"") + row.reason + "\""), std::string::npos)
+                << row.what << ": " << list.out << list.err;
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <poll.h>
 
+#include <cerrno>
+
 #include "platform/posix/monotonic_clock.h"
 
 xcb_generic_event_t* x11_next_event_before(xcb_connection_t* connection,
@@ -18,7 +20,13 @@ xcb_generic_event_t* x11_next_event_before(xcb_connection_t* connection,
         int64_t left = deadline_ms - monotonic_ms();
         if (left <= 0)
             return nullptr;
+        // A socket poll flags as broken, or a poll that fails, ends the
+        // wait: it would fail again at once, until the deadline.
         pollfd socket{xcb_get_file_descriptor(connection), POLLIN, 0};
-        poll(&socket, 1, int(left));
+        int ready = poll(&socket, 1, int(left));
+        if (ready < 0 && errno != EINTR)
+            return nullptr;
+        if (ready > 0 && (socket.revents & (POLLERR | POLLNVAL)))
+            return nullptr;
     }
 }

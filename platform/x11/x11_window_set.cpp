@@ -11,8 +11,11 @@ namespace {
 constexpr uint32_t NORMAL_STATE = 1;
 constexpr uint32_t ICONIC_STATE = 3;
 
+// Windows past ENTRY_LIST_MAX are left out, and the set still read.
 bool append_window(X11Session* session, uint32_t* room, X11Window window)
 {
+    if (session->window_count >= ENTRY_LIST_MAX)
+        return true;
     if (session->window_count == *room) {
         uint32_t grown = *room ? *room * 2 : 64;
         auto* windows = static_cast<X11Window*>(
@@ -26,12 +29,62 @@ bool append_window(X11Session* session, uint32_t* room, X11Window window)
     return true;
 }
 
+// The index of each window in order of window id, ties in list order.
+int by_window(const void* a, const void* b)
+{
+    auto* x = static_cast<const X11Window*>(a);
+    auto* y = static_cast<const X11Window*>(b);
+    if (x->window != y->window)
+        return x->window < y->window ? -1 : 1;
+    return x->top_level < y->top_level ? -1 : x->top_level > y->top_level;
+}
+
+// Keeps the first of each window listed more than once, in list order.
+// Any client may write the client list. false without memory.
+bool drop_repeats(X11Session* session)
+{
+    uint32_t count = session->window_count;
+    // Sorted copies carry their list index in top_level for the while.
+    auto* sorted = static_cast<X11Window*>(calloc(size_t(count) + 1, sizeof(X11Window)));
+    auto* repeated = static_cast<bool*>(calloc(size_t(count) + 1, sizeof(bool)));
+    if (!sorted || !repeated) {
+        free(sorted);
+        free(repeated);
+        return false;
+    }
+    for (uint32_t i = 0; i < count; i++)
+        sorted[i] = {session->windows[i].window, i, true, false};
+    qsort(sorted, count, sizeof(X11Window), by_window);
+    for (uint32_t i = 1; i < count; i++)
+        if (sorted[i].window == sorted[i - 1].window)
+            repeated[sorted[i].top_level] = true;
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < count; i++)
+        if (!repeated[i])
+            session->windows[kept++] = session->windows[i];
+    session->window_count = kept;
+    free(sorted);
+    free(repeated);
+    return true;
+}
+
+// At most ENTRY_LIST_MAX windows are asked for; the rest of the list is
+// left on the server.
+xcb_get_property_cookie_t ask_client_list(X11Session* session)
+{
+    return xcb_get_property(session->connection, 0, session->root,
+                            session->ewmh._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 0,
+                            ENTRY_LIST_MAX);
+}
+
 bool read_ewmh_set(X11Session* session, xcb_get_property_cookie_t list_cookie)
 {
     xcb_get_property_reply_t* reply = x11_property_reply(session, list_cookie);
     xcb_ewmh_get_windows_reply_t list;
     bool ok = reply && xcb_ewmh_get_windows_from_reply(&list, reply);
     uint32_t count = ok ? list.windows_len : 0;
+    if (count > ENTRY_LIST_MAX)
+        count = ENTRY_LIST_MAX;
     if (count > 0) {
         session->windows =
             static_cast<X11Window*>(calloc(count, sizeof(X11Window)));
@@ -39,6 +92,7 @@ bool read_ewmh_set(X11Session* session, xcb_get_property_cookie_t list_cookie)
         for (uint32_t i = 0; ok && i < count; i++)
             session->windows[i] = {list.windows[i], list.windows[i], true, false};
         session->window_count = ok ? count : 0;
+        ok = ok && drop_repeats(session);
     }
     free(reply);
     return ok || !reply;  // no client list at all is an empty list
@@ -90,16 +144,23 @@ bool is_client(const ChildFacts& facts)
         (facts.wm_state == NORMAL_STATE || facts.wm_state == ICONIC_STATE);
 }
 
-// The children of window, bottom to top; nullptr when it is gone. The
-// caller frees the reply.
+// The most windows looked at inside frames, all frames together: a frame
+// holds its client and a few windows of its own. Any client may make
+// windows, as many as the server lets it.
+constexpr uint32_t FRAMED_MAX = ENTRY_LIST_MAX * 4;
+
+// The children of window, bottom to top, the first room of them; nullptr
+// when it is gone. The caller frees the reply.
 xcb_query_tree_reply_t* children_of(X11Session* session,
                                     xcb_query_tree_cookie_t cookie,
-                                    xcb_window_t** children, int* count)
+                                    xcb_window_t** children, int* count, uint32_t room)
 {
     xcb_query_tree_reply_t* tree =
         xcb_query_tree_reply(session->connection, cookie, nullptr);
     *children = tree ? xcb_query_tree_children(tree) : nullptr;
     *count = tree ? xcb_query_tree_children_length(tree) : 0;
+    if (uint32_t(*count) > room)
+        *count = int(room);
     return tree;
 }
 
@@ -107,6 +168,7 @@ struct TopLevel {
     xcb_window_t window;
     ChildFacts facts;
     xcb_query_tree_reply_t* frame;  // its children, when it may be a frame
+    int framed;                     // how many of them are looked at
 };
 
 void clear_set(X11Session* session)
@@ -129,7 +191,7 @@ bool read_icccm_set(X11Session* session)
     int count = 0;
     xcb_query_tree_reply_t* tree = children_of(
         session, xcb_query_tree(session->connection, session->root), &children,
-        &count);
+        &count, ENTRY_LIST_MAX);
     if (!tree)
         return false;
     auto* top = static_cast<TopLevel*>(calloc(size_t(count) + 1, sizeof(TopLevel)));
@@ -142,7 +204,7 @@ bool read_icccm_set(X11Session* session)
         cookies[i] = ask_child(session, children[i]);
     xcb_flush(session->connection);
     for (int i = 0; ok && i < count; i++)
-        top[i] = {children[i], child_facts(session, cookies[i]), nullptr};
+        top[i] = {children[i], child_facts(session, cookies[i]), nullptr, 0};
 
     for (int i = 0; ok && i < count; i++)
         if (top[i].facts.exists && !is_client(top[i].facts) &&
@@ -154,9 +216,9 @@ bool read_icccm_set(X11Session* session)
         if (frames[i].sequence == 0)
             continue;
         xcb_window_t* inner = nullptr;
-        int inner_count = 0;
-        top[i].frame = children_of(session, frames[i], &inner, &inner_count);
-        inner_total += size_t(inner_count);
+        top[i].frame = children_of(session, frames[i], &inner, &top[i].framed,
+                                   FRAMED_MAX - uint32_t(inner_total));
+        inner_total += size_t(top[i].framed);
     }
 
     auto* inner_cookies = static_cast<ChildCookies*>(
@@ -167,7 +229,7 @@ bool read_icccm_set(X11Session* session)
         if (!top[i].frame)
             continue;
         xcb_window_t* inner = xcb_query_tree_children(top[i].frame);
-        for (int j = 0; j < xcb_query_tree_children_length(top[i].frame); j++)
+        for (int j = 0; j < top[i].framed; j++)
             inner_cookies[at++] = ask_child(session, inner[j]);
     }
     xcb_flush(session->connection);
@@ -183,7 +245,7 @@ bool read_icccm_set(X11Session* session)
         if (!top[i].frame)
             continue;
         xcb_window_t* inner = xcb_query_tree_children(top[i].frame);
-        for (int j = 0; j < xcb_query_tree_children_length(top[i].frame); j++) {
+        for (int j = 0; j < top[i].framed; j++) {
             ChildFacts client = child_facts(session, inner_cookies[at++]);
             if (ok && is_client(client)) {
                 any_client = true;
@@ -220,7 +282,7 @@ bool x11_window_set_read(X11Session* session)
         return true;
     xcb_ewmh_connection_t* ewmh = &session->ewmh;
     xcb_get_property_cookie_t check = xcb_ewmh_get_supporting_wm_check(ewmh, session->root);
-    xcb_get_property_cookie_t list = xcb_ewmh_get_client_list(ewmh, 0);
+    xcb_get_property_cookie_t list = ask_client_list(session);
     xcb_get_property_cookie_t active = xcb_ewmh_get_active_window(ewmh, 0);
     xcb_get_property_cookie_t desktop = xcb_ewmh_get_current_desktop(ewmh, 0);
 

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "tests/e2e/desktop_test.h"
@@ -668,6 +669,44 @@ TEST(KovaWithoutDesktop, AnUnansweredNameLookupIsAnErrorWithin3s)
         GTEST_SKIP() << "no user, mount and network namespace for the test";
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_LT(elapsed, 3000);
+}
+
+// Any client may write the root's _NET_CLIENT_LIST. One that fills it
+// with 16M ids that name no window, or with a million copies of one,
+// costs kova no more than its bounds: it answers within 3 s in at most
+// 64 MiB, and kova-list lists each window once.
+TEST_F(KovaDesktop, AFloodedClientListStaysBounded)
+{
+    xcb_ewmh_get_windows_reply_t list;
+    ASSERT_TRUE(xcb_ewmh_get_client_list_reply(
+        &x.ewmh, xcb_ewmh_get_client_list(&x.ewmh, x.screen), &list, nullptr));
+    std::vector<xcb_window_t> managed(list.windows, list.windows + list.windows_len);
+    xcb_ewmh_get_windows_reply_wipe(&list);
+    constexpr long BOUND_KIB = 64 * 1024;
+    struct {
+        const char* count;
+        const char* kind;
+    } rows[] = {{"16777216", "distinct"}, {"1000000", "repeat"}};
+    for (const auto& row : rows) {
+        ProgramRun flood = run_program({KOVA_TEST_X_PATH, "flood-client-list", row.count, row.kind});
+        ASSERT_EQ(flood.exit_code, 0) << row.kind << ": " << flood.err;
+        ProgramRun kova = run_program_for({KOVA_PATH, "mail - inbox", "/r"}, 5000);
+        EXPECT_EQ(kova.exit_code, 1) << row.kind;
+        EXPECT_FALSE(kova.stopped) << row.kind;
+        EXPECT_LE(kova.max_rss_kib, BOUND_KIB) << row.kind;
+        ProgramRun lister = run_program_for({KOVA_LIST_PATH, "mail - inbox", "/r"}, 5000);
+        EXPECT_FALSE(lister.stopped) << row.kind;
+        EXPECT_LE(lister.max_rss_kib, BOUND_KIB) << row.kind;
+        KovaListOutput listed;
+        ASSERT_TRUE(kova_list_read(lister.out, &listed)) << row.kind << ": " << lister.out.substr(0, 2000);
+        std::set<std::string> titles;
+        for (const KovaListEntry& entry : listed.entries)
+            titles.insert(entry.title);
+        EXPECT_EQ(listed.entries.size(), titles.size()) << row.kind << ": a title twice";
+        EXPECT_EQ(titles.count("Mail - Inbox"), 1u) << row.kind;
+        xcb_ewmh_set_client_list(&x.ewmh, x.screen, uint32_t(managed.size()), managed.data());
+        x_round_trip(&x);
+    }
 }
 
 }  // namespace

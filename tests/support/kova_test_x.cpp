@@ -5,6 +5,10 @@
 //     for each title, prints "ready" once the window manager has set their
 //     WM_STATE, and keeps them until its stdin ends. For an X server that
 //     admits only its own user, such as the Xwayland of the sway tests.
+//   kova-test-x flood-client-list COUNT distinct|repeat: an adversary, as
+//     any client may be: appends COUNT windows to the root's
+//     _NET_CLIENT_LIST, ids that name no window or copies of the list's
+//     first window, in requests the server takes, and leaves.
 #include <poll.h>
 #include <unistd.h>
 
@@ -20,7 +24,8 @@ namespace {
 int usage()
 {
     fputs("usage: kova-test-x ready\n"
-          "       kova-test-x windows [--wm-name-only] TITLE...\n",
+          "       kova-test-x windows [--wm-name-only] TITLE...\n"
+          "       kova-test-x flood-client-list COUNT distinct|repeat\n",
           stderr);
     return 2;
 }
@@ -45,10 +50,53 @@ void hold(XClient* x)
     }
 }
 
+// Ids above every client's: none names a window.
+constexpr xcb_window_t NO_WINDOW_BASE = 0x7F000000;
+constexpr uint32_t FLOOD_CHUNK = 1u << 20;  // windows a request
+
+bool flood_client_list(XClient* x, uint32_t count, bool distinct)
+{
+    xcb_ewmh_get_windows_reply_t list;
+    xcb_window_t first = XCB_WINDOW_NONE;
+    if (xcb_ewmh_get_client_list_reply(&x->ewmh, xcb_ewmh_get_client_list(&x->ewmh, x->screen),
+                                       &list, nullptr)) {
+        if (list.windows_len > 0)
+            first = list.windows[0];
+        xcb_ewmh_get_windows_reply_wipe(&list);
+    }
+    if (!distinct && first == XCB_WINDOW_NONE)
+        return false;
+    std::vector<xcb_window_t> chunk(FLOOD_CHUNK);
+    for (uint32_t done = 0; done < count;) {
+        uint32_t n = count - done < FLOOD_CHUNK ? count - done : FLOOD_CHUNK;
+        for (uint32_t i = 0; i < n; i++)
+            chunk[i] = distinct ? NO_WINDOW_BASE + done + i : first;
+        xcb_void_cookie_t sent = xcb_change_property_checked(
+            x->connection, XCB_PROP_MODE_APPEND, x->root, x->ewmh._NET_CLIENT_LIST,
+            XCB_ATOM_WINDOW, 32, n, chunk.data());
+        xcb_generic_error_t* error = xcb_request_check(x->connection, sent);
+        if (error) {
+            free(error);
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && strcmp(argv[1], "flood-client-list") == 0) {
+        XClient x;
+        if (!x_client_open(&x))
+            return 1;
+        bool done = flood_client_list(&x, uint32_t(strtoul(argv[2], nullptr, 10)),
+                                      strcmp(argv[3], "distinct") == 0);
+        x_client_close(&x);
+        return done ? 0 : 1;
+    }
     bool ready = argc == 2 && strcmp(argv[1], "ready") == 0;
     ToplevelTraits traits{.managed = true};
     int first = 2;  // the first title

@@ -9,6 +9,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,9 +128,11 @@ ProgramRun run_program_for(const std::vector<std::string>& argv, int timeout_ms)
     close(out[0]);
     close(err[0]);
     int status = 0;
-    if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+    rusage usage{};
+    if (spawned == 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) &&
         !run.stopped)
         run.exit_code = WEXITSTATUS(status);
+    run.max_rss_kib = usage.ru_maxrss;
     run.elapsed_ms = now_ms() - start;
     return run;
 }

@@ -13,6 +13,7 @@ struct ProgramRun {
     std::string err;
     int64_t elapsed_ms;  // from the start to the exit
     bool stopped;        // it outlived its time and was killed
+    long max_rss_kib;    // its peak resident memory, as wait4 tells it
 };
 
 ProgramRun run_program(const std::vector<std::string>& argv);

@@ -70,9 +70,24 @@ bool runs_here(const xcb_get_property_reply_t* machine, const char* host_name)
         memcmp(xcb_get_property_value(bare), host_name, size_t(length)) == 0;
 }
 
+// A window's _NET_WM_PID where the server's process ids are not this
+// process's: pids[i] the server's pid of its client, 0 for none. A client
+// whose own word is the server's pid of it runs beside the server, and its
+// number means another process here; one whose word differs may run here,
+// as kova does.
+uint32_t foreign_view_pid(uint32_t wm_pid, uint32_t server_pid)
+{
+    return server_pid != 0 && wm_pid == server_pid ? 0 : wm_pid;
+}
+
 // Pipelined: every request goes out before the first reply is read. Any
 // client may write any window's _NET_WM_PID: the server's word comes first,
 // and the window's counts only for a client the server names no process of.
+// The server's word is only taken when it names kova's own connection by
+// kova's own pid: else the server counts processes in another pid namespace
+// (a container that shares the host's X socket, or the server's), or on
+// another host, or knows no pid of kova's (TCP), and its numbers are no
+// process ids here.
 bool read_client_processes(X11Session* session, ClientProcess* clients)
 {
     char host_name[256] = {};
@@ -81,9 +96,17 @@ bool read_client_processes(X11Session* session, ClientProcess* clients)
     auto* cookies = static_cast<xcb_get_property_cookie_t*>(
         calloc(size_t(count) * 2 + 1, sizeof(xcb_get_property_cookie_t)));
     auto* vouched = static_cast<uint32_t*>(calloc(size_t(count) + 1, sizeof(uint32_t)));
+    // The set's windows, and last kova's own stamp window.
+    auto* asked_for = static_cast<X11Window*>(calloc(size_t(count) + 1, sizeof(X11Window)));
     X11ClientPids asked;
-    if (!cookies || !vouched ||
-        !x11_client_pids_ask(session->connection, session->windows, count, &asked)) {
+    bool ok = cookies && vouched && asked_for;
+    if (ok) {
+        memcpy(asked_for, session->windows, size_t(count) * sizeof(X11Window));
+        asked_for[count].window = session->stamp_window;
+        ok = x11_client_pids_ask(session->connection, asked_for, count + 1, &asked);
+    }
+    if (!ok) {
+        free(asked_for);
         free(cookies);
         free(vouched);
         return false;
@@ -100,11 +123,13 @@ bool read_client_processes(X11Session* session, ClientProcess* clients)
         x11_client_pids_discard(session->connection, &asked);
         for (uint32_t i = 0; i < 2 * count; i++)
             xcb_discard_reply(session->connection, cookies[i].sequence);
+        free(asked_for);
         free(cookies);
         free(vouched);
         return false;  // the caller reads again for the new set
     }
-    x11_client_pids_take(session->connection, &asked, session->windows, count, vouched);
+    x11_client_pids_take(session->connection, &asked, asked_for, count + 1, vouched);
+    bool same_view = vouched[count] == uint32_t(getpid());
     for (uint32_t i = 0; i < count; i++) {
         uint32_t pid = 0;
         if (!xcb_ewmh_get_wm_pid_reply(&session->ewmh, cookies[2 * i], &pid,
@@ -112,13 +137,16 @@ bool read_client_processes(X11Session* session, ClientProcess* clients)
             pid = 0;
         xcb_get_property_reply_t* machine =
             x11_property_reply(session, cookies[2 * i + 1]);
-        if (vouched[i])
+        if (same_view && vouched[i])
             pid = vouched[i];
         else if (!runs_here(machine, host_name))
             pid = 0;
+        else if (!same_view)
+            pid = foreign_view_pid(pid, vouched[i]);
         clients[i] = {session->windows[i].window, pid};
         free(machine);
     }
+    free(asked_for);
     free(cookies);
     free(vouched);
     return true;

@@ -13,6 +13,8 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <linux/sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -669,6 +671,96 @@ TEST(KovaWithoutDesktop, AnUnansweredNameLookupIsAnErrorWithin3s)
         GTEST_SKIP() << "no user, mount and network namespace for the test";
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_LT(elapsed, 3000);
+}
+
+// In a forked child: a pid namespace of its own with its own /proc (a
+// container that shares the host's X socket), in a user namespace where
+// the test is not root. Its first process makes kova's with the pid
+// number, as the namespace counts, and runs kova '*' there with
+// window_id as WINDOWID (none when 0). Exits with kova's exit code, or
+// NO_NAMESPACE when that cannot be set up.
+int run_kova_in_a_pid_namespace(pid_t number, xcb_window_t window_id)
+{
+    uid_t uid = getuid();
+    gid_t gid = getgid();
+    int spaces = CLONE_NEWNS | CLONE_NEWPID | (geteuid() == 0 ? 0 : CLONE_NEWUSER);
+    if (unshare(spaces) != 0)
+        return NO_NAMESPACE;
+    if ((spaces & CLONE_NEWUSER) &&
+        !(write_text("/proc/self/setgroups", "deny") &&
+          write_text("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+          write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")))
+        return NO_NAMESPACE;
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return NO_NAMESPACE;
+    pid_t first = fork();  // process 1 of the namespace
+    if (first < 0)
+        return NO_NAMESPACE;
+    if (first == 0) {
+        if (mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+            _exit(NO_NAMESPACE);
+        pid_t chosen[1] = {number};
+        clone_args args{};
+        args.exit_signal = SIGCHLD;
+        args.set_tid = uint64_t(uintptr_t(chosen));
+        args.set_tid_size = 1;
+        long kova = syscall(SYS_clone3, &args, sizeof args);
+        if (kova == 0) {
+            unsetenv("WINDOWID");
+            if (window_id != XCB_WINDOW_NONE)
+                setenv("WINDOWID", std::to_string(window_id).c_str(), 1);
+            execl(KOVA_PATH, KOVA_PATH, "*", static_cast<char*>(nullptr));
+            _exit(NO_NAMESPACE);
+        }
+        int status = 0;
+        if (kova < 0 || waitpid(pid_t(kova), &status, 0) != kova || !WIFEXITED(status))
+            _exit(NO_NAMESPACE);
+        _exit(WEXITSTATUS(status));
+    }
+    int status = 0;
+    if (waitpid(first, &status, 0) != first || !WIFEXITED(status))
+        return NO_NAMESPACE;
+    return WEXITSTATUS(status);
+}
+
+// kova in a pid namespace of its own, on the host's X server: the server's
+// process ids are the host's, and a host window whose client's pid is the
+// number kova has in its namespace is no window of kova's. WINDOWID still
+// names kova's own, and so does the _NET_WM_PID of a client that the
+// server counts by another number (one in kova's namespace). Skipped
+// where the kernel gives the test no such namespace.
+TEST_F(KovaDesktop, LoneStarInAnotherPidNamespace)
+{
+    pid_t number = getpid();  // the host's number of this process, which owns host
+    xcb_window_t host = make_own("Host - same number", {.pid = uint32_t(number)});
+    struct {
+        const char* what;
+        bool in_namespace;         // a window of a client in kova's namespace
+        xcb_window_t window_id;
+        int exit_code;
+        xcb_window_t* active;      // the window active after, when kova switched
+    } rows[] = {
+        {"a host window of the same number", false, XCB_WINDOW_NONE, 2, nullptr},
+        {"WINDOWID", false, host, 0, &host},
+        {"_NET_WM_PID of a client in the namespace", true, XCB_WINDOW_NONE, 0, nullptr},
+    };
+    xcb_window_t inside = XCB_WINDOW_NONE;
+    rows[2].active = &inside;
+    for (const auto& row : rows) {
+        if (row.in_namespace)
+            inside = make("Container - terminal", {.pid = uint32_t(number)});
+        ASSERT_TRUE(x_activate(&x, editor)) << row.what;
+        pid_t child = fork();
+        if (child == 0)
+            _exit(run_kova_in_a_pid_namespace(number, row.window_id));
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        if (WEXITSTATUS(status) == NO_NAMESPACE)
+            GTEST_SKIP() << "no pid namespace with a pid of the test's choice: " << row.what;
+        EXPECT_EQ(WEXITSTATUS(status), row.exit_code) << row.what;
+        EXPECT_EQ(x_settled_active_window(&x), row.active ? *row.active : editor) << row.what;
+    }
 }
 
 // Any client may write the root's _NET_CLIENT_LIST. One that fills it

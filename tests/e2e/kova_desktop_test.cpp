@@ -598,6 +598,24 @@ bool write_text(const char* path, const std::string& text)
     return written;
 }
 
+// Enters a mount namespace and the others of spaces, all in a user
+// namespace of the test's but as root; mounts there are private. false
+// when the kernel refuses.
+bool enter_namespaces(int spaces)
+{
+    uid_t uid = getuid();
+    gid_t gid = getgid();
+    spaces |= CLONE_NEWNS | (geteuid() == 0 ? 0 : CLONE_NEWUSER);
+    if (unshare(spaces) != 0)
+        return false;
+    if ((spaces & CLONE_NEWUSER) &&
+        !(write_text("/proc/self/setgroups", "deny") &&
+          write_text("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+          write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")))
+        return false;
+    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
 // In a forked child: a network namespace with loopback alone, where a
 // name server (a socket on 127.0.0.1:53 that kova holds and nobody reads)
 // never answers, and /etc/resolv.conf names it, bound over the system's
@@ -606,17 +624,7 @@ bool write_text(const char* path, const std::string& text)
 // only when that cannot be set up.
 int exec_kova_with_a_silent_name_server(const char* resolv_conf)
 {
-    uid_t uid = getuid();
-    gid_t gid = getgid();
-    int spaces = CLONE_NEWNS | CLONE_NEWNET | (geteuid() == 0 ? 0 : CLONE_NEWUSER);
-    if (unshare(spaces) != 0)
-        return NO_NAMESPACE;
-    if ((spaces & CLONE_NEWUSER) &&
-        !(write_text("/proc/self/setgroups", "deny") &&
-          write_text("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
-          write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")))
-        return NO_NAMESPACE;
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    if (!enter_namespaces(CLONE_NEWNET))
         return NO_NAMESPACE;
     int control = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     ifreq loopback{};
@@ -681,17 +689,7 @@ TEST(KovaWithoutDesktop, AnUnansweredNameLookupIsAnErrorWithin3s)
 // NO_NAMESPACE when that cannot be set up.
 int run_kova_in_a_pid_namespace(pid_t number, xcb_window_t window_id)
 {
-    uid_t uid = getuid();
-    gid_t gid = getgid();
-    int spaces = CLONE_NEWNS | CLONE_NEWPID | (geteuid() == 0 ? 0 : CLONE_NEWUSER);
-    if (unshare(spaces) != 0)
-        return NO_NAMESPACE;
-    if ((spaces & CLONE_NEWUSER) &&
-        !(write_text("/proc/self/setgroups", "deny") &&
-          write_text("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
-          write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")))
-        return NO_NAMESPACE;
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    if (!enter_namespaces(CLONE_NEWPID))
         return NO_NAMESPACE;
     pid_t first = fork();  // process 1 of the namespace
     if (first < 0)

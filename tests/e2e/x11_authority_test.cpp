@@ -146,10 +146,13 @@ TEST_F(X11Authority, EveryFailureToConnectIsSilent)
     std::ofstream(script) << "/* probe */\n"
                           << "call RxFuncAdd 'KOVA2', 'kova2', 'KOVA2'\n"
                           << "say KOVA2('probe', 'r')\n";
-    // A display number that nothing listens on: the next free one past the test's.
-    std::string absent = ":" + std::to_string(std::stoi(desktop.display.substr(1)) + 1);
-    while (access(("/tmp/.X11-unix/X" + absent.substr(1)).c_str(), F_OK) == 0)
-        absent = ":" + std::to_string(std::stoi(absent.substr(1)) + 1);
+    // A display number that nothing listens on: far above those the test
+    // desktops take (each the lowest free one), so that none starts there
+    // while the test runs.
+    int number = 64999;
+    while (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0)
+        number--;
+    std::string absent = ":" + std::to_string(number);
     struct {
         const char* what;
         std::string authority;

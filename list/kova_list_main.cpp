@@ -154,7 +154,7 @@ bool other_copy_runs(const Listing& listing)
 }
 
 // Why nothing was listed, on out. The desktop not answering in time
-// explains any step noted on the way.
+// explains any step noted on the way but a file that could not be read.
 void explain_failure(FILE* out, Listing* listing)
 {
     static const Explanation DIRECT[] = {
@@ -163,6 +163,7 @@ void explain_failure(FILE* out, Listing* listing)
         EXPLAIN_NO_MODULE,            // STEP_NO_MODULE
         EXPLAIN_X_UNREACHABLE,        // STEP_X_UNREACHABLE
         EXPLAIN_X_REFUSED,            // STEP_X_REFUSED
+        EXPLAIN_X_AUTHORITY_STALLED,  // STEP_X_AUTHORITY_STALLED, even when timed out
         EXPLAIN_SWAY_UNREACHABLE,     // STEP_SWAY_UNREACHABLE
         EXPLAIN_WAYLAND_UNREACHABLE,  // STEP_WAYLAND_UNREACHABLE
         EXPLAIN_NO_WINDOW_LIST,       // STEP_NO_WINDOW_LIST
@@ -174,7 +175,11 @@ void explain_failure(FILE* out, Listing* listing)
     };
     static_assert(sizeof DIRECT / sizeof DIRECT[0] == STEP_COUNT);
     const DesktopReport& report = listing->report;
-    DesktopStep step = report.timed_out || report.step >= STEP_COUNT ? STEP_NONE : report.step;
+    // A file system that did not answer spent the time itself.
+    DesktopStep step = report.step >= STEP_COUNT ||
+            (report.timed_out && report.step != STEP_X_AUTHORITY_STALLED)
+        ? STEP_NONE
+        : report.step;
     Explanation explanation = DIRECT[step];
     if (step == STEP_GNOME_EXTENSION_UNKNOWN && gnome_copy_found(listing->found))
         explanation = EXPLAIN_GNOME_SINCE_LOGIN;

@@ -51,6 +51,14 @@ const char* const EXPLANATIONS[] = {
     "\"{reason}\". It asks for a cookie that kova did not have.\n"
     "  kova reads the cookie from the file that XAUTHORITY names ({xauthority}),\n"
     "  else from ~/.Xauthority; `xauth list` shows what is there.\n",
+    // EXPLAIN_X_AUTHORITY_STALLED
+    "kova-list: the X authority file, which holds the cookie for DISPLAY={display},\n"
+    "could not be read in time: its file system did not answer within the request's\n"
+    "2.5 s (the file that XAUTHORITY names ({xauthority}), else ~/.Xauthority).\n"
+    "  A home on NFS or sshfs whose server stopped answering does this. kova answers\n"
+    "  ERROR (exit status 2) there too, within 3 s; a program that calls KOVA2 gets\n"
+    "  ERROR at once while that read is still under way. Try again once the file\n"
+    "  system answers.\n",
     // EXPLAIN_SWAY_UNREACHABLE
     "kova-list: nothing takes a connection at sway's IPC socket (SWAYSOCK, or I3SOCK)\n"
     "  {sway}\n"

@@ -31,6 +31,7 @@ enum DesktopStep : uint32_t {
     STEP_NO_MODULE,            // detail: the module file that did not load
     STEP_X_UNREACHABLE,        // no X server accepts a connection at DISPLAY
     STEP_X_REFUSED,            // the X server refused the connection
+    STEP_X_AUTHORITY_STALLED,  // the X authority file was not read in time
     STEP_SWAY_UNREACHABLE,     // nothing accepts a connection at SWAYSOCK/I3SOCK
     STEP_WAYLAND_UNREACHABLE,  // no compositor answers at WAYLAND_DISPLAY
     STEP_NO_WINDOW_LIST,       // the compositor offers kova no window list

@@ -2,10 +2,16 @@
 // read for it.
 #include "platform/wlr/wlr_announce_order.h"
 
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/linux/elf_needed.h"
 #include "platform/linux/socket_peer.h"
+#include "platform/posix/deadline_job.h"
 
 namespace {
 
@@ -28,6 +34,22 @@ bool number(const char** text, uint32_t* value)
 bool ends_name(const char* text)
 {
     return *text == '\0' || *text == '.';
+}
+
+// One read of the compositor's executable, on a thread of its own
+// (deadline_job.h): the file may lie on a file system that stopped
+// answering.
+struct ExecutableRead {
+    uint32_t pid;
+    int64_t deadline_ms;
+    ElfNeeded found;
+    char library[ELF_NEEDED_NAME_ROOM];
+};
+
+void executable_read_run(void* block)
+{
+    auto* read = static_cast<ExecutableRead*>(block);
+    read->found = process_needed_find(read->pid, WLROOTS, read->library, read->deadline_ms);
 }
 
 }  // namespace
@@ -59,8 +81,29 @@ bool wlr_library_announces_newest_first(const char* library)
 
 bool wlr_compositor_announces_newest_first(int fd, int64_t deadline_ms)
 {
-    char library[ELF_NEEDED_NAME_ROOM];
-    return process_needed_find(socket_peer_pid(fd), WLROOTS, library, deadline_ms) ==
-        ELF_NEEDED_FOUND &&
-        wlr_library_announces_newest_first(library);
+    uint32_t pid = socket_peer_pid(fd);
+    if (pid == 0)
+        return false;
+    // The executable's own path names the job: the link reads without
+    // asking the file's file system, and fails where the open would.
+    char link[32];
+    snprintf(link, sizeof link, "/proc/%u/exe", pid);
+    char executable[PATH_MAX];
+    ssize_t length = readlink(link, executable, sizeof executable - 1);
+    if (length <= 0)
+        return false;
+    executable[length] = '\0';
+    auto* read = static_cast<ExecutableRead*>(calloc(1, sizeof(ExecutableRead)));
+    if (!read)
+        return false;
+    read->pid = pid;
+    read->deadline_ms = deadline_ms;
+    DeadlineJobEnd end = deadline_job_run(executable, {executable_read_run, free, read},
+                                          deadline_ms);
+    if (end == JOB_ABANDONED)
+        return false;  // the thread frees the block when it ends
+    bool newest_first = end == JOB_DONE && read->found == ELF_NEEDED_FOUND &&
+        wlr_library_announces_newest_first(read->library);
+    free(read);
+    return newest_first;
 }

@@ -26,5 +26,7 @@ bool wlr_library_announces_newest_first(const char* library);
 
 // Whether the compositor at the other end of the connected Wayland socket
 // fd does, read from its executable (socket_peer_pid, process_needed_find)
-// by deadline_ms; false wherever that cannot be read.
+// by deadline_ms, on a thread of its own (deadline_job.h); false wherever
+// that cannot be read, also when the file's file system does not answer in
+// time, and at once while such a read of the same file is under way.
 bool wlr_compositor_announces_newest_first(int fd, int64_t deadline_ms);

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/deadline_job.h"
 #include "platform/posix/monotonic_clock.h"
 
 namespace {
@@ -123,6 +124,41 @@ bool peer_ipv4(const uint8_t* address, int display_number, AuthorityPeer* peer)
     return peer_at(AUTHORITY_INTERNET, address, 4, display_number, peer);
 }
 
+// One read of the authority file, on a thread of its own (deadline_job.h):
+// its open, its fstat and every read may wait on a file system whose server
+// stopped answering. The block holds a cookie, and is wiped before it is
+// freed, on whichever side frees it.
+struct CookieRead {
+    char path[PATH_MAX];
+    AuthorityPeer peer;
+    int64_t deadline_ms;
+    X11Cookie cookie;
+    bool found;
+};
+
+void cookie_read_run(void* block)
+{
+    auto* read = static_cast<CookieRead*>(block);
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; fstat then
+    // turns away everything but a regular file.
+    int fd;
+    do
+        fd = open(read->path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return;
+    struct stat status;
+    read->found = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        authority_find_cookie(fd, &read->peer, read->deadline_ms, &read->cookie);
+    close(fd);
+}
+
+void cookie_read_free(void* block)
+{
+    explicit_bzero(block, sizeof(CookieRead));
+    free(block);
+}
+
 }  // namespace
 
 bool authority_peer_local(int display_number, AuthorityPeer* peer)
@@ -219,30 +255,41 @@ bool authority_find_cookie(int fd, const AuthorityPeer* peer, int64_t deadline_m
     return found;
 }
 
+AuthorityRead authority_read(const AuthorityPeer* peer, int64_t deadline_ms, X11Cookie* cookie)
+{
+    *cookie = {};
+    auto* read = static_cast<CookieRead*>(calloc(1, sizeof(CookieRead)));
+    if (!read)
+        return AUTHORITY_NONE;
+    const char* named = getenv("XAUTHORITY");
+    int length = 0;
+    if (named && *named) {
+        length = snprintf(read->path, sizeof read->path, "%s", named);
+    } else {
+        const char* home = getenv("HOME");
+        length = home && *home ? snprintf(read->path, sizeof read->path, "%s/.Xauthority", home)
+                               : -1;
+    }
+    if (length < 0 || size_t(length) >= sizeof read->path) {
+        free(read);
+        return AUTHORITY_NONE;  // never a cut-off name
+    }
+    read->peer = *peer;
+    read->deadline_ms = deadline_ms;
+    DeadlineJobEnd end =
+        deadline_job_run(read->path, {cookie_read_run, cookie_read_free, read}, deadline_ms);
+    if (end == JOB_ABANDONED)
+        return AUTHORITY_STALLED;  // the thread wipes and frees the block
+    AuthorityRead outcome = end == JOB_REFUSED ? AUTHORITY_STALLED
+        : read->found                          ? AUTHORITY_FOUND
+                                               : AUTHORITY_NONE;
+    if (outcome == AUTHORITY_FOUND)
+        *cookie = read->cookie;
+    cookie_read_free(read);
+    return outcome;
+}
+
 bool authority_read_cookie(const AuthorityPeer* peer, int64_t deadline_ms, X11Cookie* cookie)
 {
-    char path[PATH_MAX];
-    const char* named = getenv("XAUTHORITY");
-    if (!named || !*named) {
-        const char* home = getenv("HOME");
-        if (!home || !*home)
-            return false;
-        int length = snprintf(path, sizeof path, "%s/.Xauthority", home);
-        if (length < 0 || size_t(length) >= sizeof path)
-            return false;  // never a cut-off name
-        named = path;
-    }
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; fstat then
-    // turns away everything but a regular file.
-    int fd;
-    do
-        fd = open(named, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return false;
-    struct stat status;
-    bool found = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-        authority_find_cookie(fd, peer, deadline_ms, cookie);
-    close(fd);
-    return found;
+    return authority_read(peer, deadline_ms, cookie) == AUTHORITY_FOUND;
 }

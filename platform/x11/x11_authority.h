@@ -59,7 +59,20 @@ bool authority_find_cookie(int fd, const AuthorityPeer* peer, int64_t deadline_m
 // dozen bytes): a larger one is not read to its end, whatever it is.
 constexpr size_t AUTHORITY_FILE_MAX = size_t(1) << 20;
 
+enum AuthorityRead {
+    AUTHORITY_FOUND,
+    AUTHORITY_NONE,     // no file, none found in it, or not a regular file
+    AUTHORITY_STALLED,  // the file system did not answer by the deadline
+};
+
 // The same from the file named by XAUTHORITY, else $HOME/.Xauthority (an
 // empty variable counts as unset). Only a regular file is read: a FIFO, a
-// device or a directory gives false without blocking.
+// device or a directory gives AUTHORITY_NONE without blocking. The open and
+// the reads run on a thread of their own (deadline_job.h), waited for until
+// deadline_ms: a file system that stops answering (an NFS or sshfs home
+// whose server stopped) gives AUTHORITY_STALLED then, and at once for as
+// long as that read of the same file is still under way in this process.
+AuthorityRead authority_read(const AuthorityPeer* peer, int64_t deadline_ms, X11Cookie* cookie);
+
+// authority_read's answer as whether a cookie was found.
 bool authority_read_cookie(const AuthorityPeer* peer, int64_t deadline_ms, X11Cookie* cookie);

@@ -18,19 +18,23 @@ namespace {
 // The X handshake on a socket of ours, with the MIT-MAGIC-COOKIE-1 that
 // xcb itself would have chosen for that peer, read without libXau (whose
 // file name buffer is shared by concurrent connects). None found means
-// none is sent, as xcb does. The handshake is kova's own, and an accepted
-// one is handed to xcb; a refusal's reason goes into the report. Owns fd.
+// none is sent, as xcb does; so does a file not read in time, which the
+// report notes. The handshake is kova's own, and an accepted one is
+// handed to xcb; a refusal's reason goes into the report. Owns fd.
 xcb_connection_t* connect_with_cookie(X11Session* session, int fd, int display_number)
 {
     AuthorityPeer peer;
     X11Cookie cookie;
-    bool found = authority_peer_of_socket(fd, display_number, &peer) &&
-        authority_read_cookie(&peer, session->deadline_ms, &cookie);
+    AuthorityRead read = authority_peer_of_socket(fd, display_number, &peer)
+        ? authority_read(&peer, session->deadline_ms, &cookie)
+        : AUTHORITY_NONE;
+    if (read == AUTHORITY_STALLED)
+        report_step(session->report, STEP_X_AUTHORITY_STALLED);
     X11SetupReply reply;
     char reason[REPORT_TEXT_ROOM];
-    X11SetupStatus status = x11_setup_handshake(fd, found ? &cookie : nullptr,
-                                                session->deadline_ms, &reply, reason,
-                                                sizeof reason);
+    const X11Cookie* sent = read == AUTHORITY_FOUND ? &cookie : nullptr;
+    X11SetupStatus status = x11_setup_handshake(fd, sent, session->deadline_ms, &reply,
+                                                reason, sizeof reason);
     explicit_bzero(&cookie, sizeof cookie);
     if (status == SETUP_REFUSED && report_step(session->report, STEP_X_REFUSED))
         report_text(session->report->error, reason);

@@ -3,16 +3,11 @@
 // window's _NET_ACTIVE_WINDOW and the current desktop.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <net/if.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <linux/sched.h>
 #include <sys/wait.h>
@@ -23,9 +18,11 @@
 #include <string>
 
 #include "tests/e2e/desktop_test.h"
+#include "tests/support/held_program.h"
 #include "tests/support/kova_list_output.h"
 #include "tests/support/now_ms.h"
 #include "tests/support/run_program.h"
+#include "tests/support/silent_resolver.h"
 
 namespace {
 
@@ -616,68 +613,29 @@ bool enter_namespaces(int spaces)
     return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
-// In a forked child: a network namespace with loopback alone, where a
-// name server (a socket on 127.0.0.1:53 that kova holds and nobody reads)
-// never answers, and /etc/resolv.conf names it, bound over the system's
-// in a mount namespace; both in a user namespace of the test's but as
-// root. Then kova, for a display on a host of a name to look up. Returns
-// only when that cannot be set up.
-int exec_kova_with_a_silent_name_server(const char* resolv_conf)
-{
-    if (!enter_namespaces(CLONE_NEWNET))
-        return NO_NAMESPACE;
-    int control = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ifreq loopback{};
-    strcpy(loopback.ifr_name, "lo");
-    if (control < 0 || ioctl(control, SIOCGIFFLAGS, &loopback) != 0)
-        return NO_NAMESPACE;
-    loopback.ifr_flags = short(loopback.ifr_flags | IFF_UP);
-    if (ioctl(control, SIOCSIFFLAGS, &loopback) != 0)
-        return NO_NAMESPACE;
-    int name_server = socket(AF_INET, SOCK_DGRAM, 0);  // inherited by kova
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(53);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (name_server < 0 ||
-        bind(name_server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        return NO_NAMESPACE;
-    // Without the file the C library asks 127.0.0.1 all the same.
-    if (access("/etc/resolv.conf", F_OK) == 0 &&
-        mount(resolv_conf, "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
-        return NO_NAMESPACE;
-    for (const char* name : {"WAYLAND_DISPLAY", "SWAYSOCK", "I3SOCK", "WINDOWID"})
-        unsetenv(name);
-    setenv("DISPLAY", "kova-unanswered.invalid:0", 1);
-    execl(KOVA_PATH, KOVA_PATH, "mail*", "/r", static_cast<char*>(nullptr));
-    return NO_NAMESPACE;
-}
-
 // A display whose host's name the resolver never answers for: kova gives
-// up within 3 s of its start, where the resolver alone would wait 10 s
-// (5 s a try, twice). Skipped where the kernel gives the test no user
-// namespace.
+// up within 3 s of its start, where the resolver alone would wait out its
+// time-outs (silent_resolver.h). Skipped where the kernel gives the test no
+// user namespace.
 TEST(KovaWithoutDesktop, AnUnansweredNameLookupIsAnErrorWithin3s)
 {
-    char resolv_conf[] = "/tmp/kova-resolv-XXXXXX";
-    int fd = mkstemp(resolv_conf);
-    ASSERT_GE(fd, 0);
-    const std::string line = "nameserver 127.0.0.1\n";
-    EXPECT_EQ(write(fd, line.data(), line.size()), ssize_t(line.size()));
-    close(fd);
-    chmod(resolv_conf, 0644);
+    std::string conf = silent_resolver_conf();
+    ASSERT_FALSE(conf.empty());
     int64_t begun = now_ms();
-    pid_t child = fork();
-    if (child == 0)
-        _exit(exec_kova_with_a_silent_name_server(resolv_conf));
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    HeldProgram kova;
+    ASSERT_TRUE(held_program_start(&kova,
+                                   {"env", "-u", "WAYLAND_DISPLAY", "-u", "SWAYSOCK", "-u",
+                                    "I3SOCK", "-u", "WINDOWID",
+                                    "DISPLAY=kova-unanswered.invalid:0", KOVA_PATH, "mail*",
+                                    "/r"},
+                                   silent_resolver_enter, conf.c_str()));
+    int exit_code = held_program_end(&kova, 5000);
     int64_t elapsed = now_ms() - begun;
-    unlink(resolv_conf);
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    if (WEXITSTATUS(status) == NO_NAMESPACE)
-        GTEST_SKIP() << "no user, mount and network namespace for the test";
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+    silent_resolver_remove(conf);
+    if (exit_code == 127)
+        GTEST_SKIP() << kova.said;
+    EXPECT_EQ(exit_code, 2);
+    EXPECT_EQ(kova.said, "");
     EXPECT_LT(elapsed, 3000);
 }
 

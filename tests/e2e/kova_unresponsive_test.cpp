@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "tests/e2e/desktop_test.h"
+#include "tests/support/held_program.h"
 #include "tests/support/run_program.h"
+#include "tests/support/silent_resolver.h"
 
 namespace {
 
@@ -129,6 +131,44 @@ TEST(SilentDisplay, KovaGivesUpOnAPeerThatNeverReplies)
         for (const GivingUp& row : rows)
             expect_gives_up(row, {});
     close(listener);
+}
+
+// Eight KOVA2 calls in one regina on a display whose host no name server
+// answers: the first waits out the request's time for its lookup and
+// leaves it running; the seven after it find that lookup still under way
+// and give up at once. While regina waits after them, it runs its own
+// thread and that one lookup's.
+TEST(UnansweredName, Kova2LeavesOneLookupBehind)
+{
+    constexpr int CALLS = 8;
+    std::string calls;
+    for (int i = 0; i < CALLS; i++)
+        calls += "say KOVA2('mail*', '/r')\n";
+    std::string script = write_script(calls + "say 'waiting'\npull .\n");
+    std::string conf = silent_resolver_conf();
+    ASSERT_FALSE(script.empty() || conf.empty());
+    HeldProgram regina;
+    ASSERT_TRUE(held_program_start(&regina,
+                                   {"env", "DISPLAY=kova-unanswered.invalid:0",
+                                    std::string("LD_LIBRARY_PATH=") + KOVA2_DIR, "regina",
+                                    script},
+                                   silent_resolver_enter, conf.c_str()));
+    // Long enough for every call to wait out its time, so that a run that
+    // leaves a lookup a call shows as such.
+    bool waiting = held_program_wait_for(&regina, "waiting\n", CALLS * int(GIVE_UP_MS) + 5000);
+    int threads = thread_count(regina.pid);
+    int exit_code = held_program_end(&regina, RUN_LIMIT_MS);
+    unlink(script.c_str());
+    silent_resolver_remove(conf);
+    if (exit_code == 127)
+        GTEST_SKIP() << regina.said;
+    std::string errors;
+    for (int i = 0; i < CALLS; i++)
+        errors += "ERROR:\n";
+    EXPECT_TRUE(waiting) << regina.said;
+    EXPECT_EQ(regina.said, errors + "waiting\n");
+    EXPECT_EQ(threads, 2) << "regina's own thread and one lookup";
+    EXPECT_EQ(exit_code, 0);
 }
 
 }  // namespace

@@ -18,9 +18,11 @@ namespace {
 // The X handshake on a socket of ours, with the MIT-MAGIC-COOKIE-1 that
 // xcb itself would have chosen for that peer, read without libXau (whose
 // file name buffer is shared by concurrent connects). None found means
-// none is sent, as xcb does; so does a file not read in time, which the
-// report notes. The handshake is kova's own, and an accepted one is
-// handed to xcb; a refusal's reason goes into the report. Owns fd.
+// none is sent, as xcb does. A file not read in time gives nullptr, noted
+// in the report: a stalled read has used up the request's time, or another
+// request's read of the file is still stalled. The handshake is kova's
+// own, and an accepted one is handed to xcb; a refusal's reason goes into
+// the report. Owns fd.
 xcb_connection_t* connect_with_cookie(X11Session* session, int fd, int display_number)
 {
     AuthorityPeer peer;
@@ -28,8 +30,11 @@ xcb_connection_t* connect_with_cookie(X11Session* session, int fd, int display_n
     AuthorityRead read = authority_peer_of_socket(fd, display_number, &peer)
         ? authority_read(&peer, session->deadline_ms, &cookie)
         : AUTHORITY_NONE;
-    if (read == AUTHORITY_STALLED)
+    if (read == AUTHORITY_STALLED) {
         report_step(session->report, STEP_X_AUTHORITY_STALLED);
+        close(fd);
+        return nullptr;
+    }
     X11SetupReply reply;
     char reason[REPORT_TEXT_ROOM];
     const X11Cookie* sent = read == AUTHORITY_FOUND ? &cookie : nullptr;

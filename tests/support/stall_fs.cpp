@@ -7,7 +7,9 @@
 // serves the bytes of the file CONTENT as MOUNTPOINT/NAME. MODE says which
 // request on that file is held unanswered: lookup (its name), open, read,
 // or none. It writes "mounted" on stdout once the file system is mounted,
-// and "held MODE" each time it begins to hold a request. The end of its
+// and "held MODE" each time it begins to hold a request. A held request
+// whose caller is killed is answered EINTR: without that, the kernel
+// would keep the caller's process from ending until it is answered. The end of its
 // standard input lets go: the held requests are answered, and no more are
 // held. SIGTERM or SIGINT lets go too, unmounts and ends it.
 #define FUSE_USE_VERSION 31
@@ -32,7 +34,7 @@ std::string content;
 const char* held_request = "none";
 std::atomic<bool> let_go{false};
 int let_go_pipe[2] = {-1, -1};  // readable, or hung up, once let go
-fuse_session* session = nullptr;
+fuse* served_fs = nullptr;
 pthread_mutex_t say_lock = PTHREAD_MUTEX_INITIALIZER;
 
 void say(const char* line)
@@ -43,15 +45,20 @@ void say(const char* line)
     pthread_mutex_unlock(&say_lock);
 }
 
-// Holds the calling request while its kind is the one to hold.
-void hold(const char* request)
+// Holds the calling request while its kind is the one to hold; false when
+// the kernel interrupted it (its caller got a fatal signal), which is then
+// answered EINTR, as NFS ends its waits for a process that is killed.
+bool hold(const char* request)
 {
     if (strcmp(request, held_request) != 0 || let_go)
-        return;
+        return true;
     say((std::string("held ") + request).c_str());
     pollfd released{let_go_pipe[0], POLLIN, 0};
-    while (!let_go && poll(&released, 1, -1) < 0 && errno == EINTR) {
+    while (!let_go && poll(&released, 1, -1) < 0) {
+        if (errno == EINTR && fuse_interrupted())
+            return false;
     }
+    return true;
 }
 
 void release_all()
@@ -73,9 +80,11 @@ void* watch_input(void*)
 void on_stop(int)
 {
     release_all();
-    if (session)
-        fuse_session_exit(session);
+    if (served_fs)
+        fuse_exit(served_fs);
 }
+
+void on_interrupt(int) {}
 
 int fs_getattr(const char* path, struct stat* status, fuse_file_info*)
 {
@@ -87,7 +96,8 @@ int fs_getattr(const char* path, struct stat* status, fuse_file_info*)
     }
     if (path != file_name)
         return -ENOENT;
-    hold("lookup");
+    if (!hold("lookup"))
+        return -EINTR;
     status->st_mode = S_IFREG | 0644;
     status->st_nlink = 1;
     status->st_size = off_t(content.size());
@@ -100,7 +110,8 @@ int fs_open(const char* path, fuse_file_info* file)
 {
     if (path != file_name)
         return -ENOENT;
-    hold("open");
+    if (!hold("open"))
+        return -EINTR;
     file->direct_io = 1;  // every read reaches this program
     return 0;
 }
@@ -109,13 +120,21 @@ int fs_read(const char* path, char* into, size_t size, off_t offset, fuse_file_i
 {
     if (path != file_name)
         return -ENOENT;
-    hold("read");
+    if (!hold("read"))
+        return -EINTR;
     if (offset < 0 || size_t(offset) >= content.size())
         return 0;
     size_t left = content.size() - size_t(offset);
     size_t count = size < left ? size : left;
     memcpy(into, content.data() + offset, count);
     return int(count);
+}
+
+// An interrupt from the kernel reaches the held request's thread.
+void* fs_init(fuse_conn_info*, fuse_config* config)
+{
+    config->intr = 1;
+    return nullptr;
 }
 
 bool read_content(const char* path)
@@ -146,6 +165,7 @@ int main(int argc, char** argv)
     operations.getattr = fs_getattr;
     operations.open = fs_open;
     operations.read = fs_read;
+    operations.init = fs_init;
     char* fuse_argv[] = {argv[0], nullptr};
     fuse_args args = FUSE_ARGS_INIT(1, fuse_argv);
     fuse* fs = fuse_new(&args, &operations, sizeof operations, nullptr);
@@ -153,11 +173,16 @@ int main(int argc, char** argv)
         fprintf(stderr, "kova-test-stall-fs: cannot mount on %s\n", argv[1]);
         return 1;
     }
-    session = fuse_get_session(fs);
+    served_fs = fs;
     struct sigaction stop {};
     stop.sa_handler = on_stop;
     sigaction(SIGTERM, &stop, nullptr);
     sigaction(SIGINT, &stop, nullptr);
+    // The signal by which libfuse tells a request's thread of its
+    // interrupt: it only has to end the wait (no SA_RESTART).
+    struct sigaction interrupt {};
+    interrupt.sa_handler = on_interrupt;
+    sigaction(SIGUSR1, &interrupt, nullptr);
     signal(SIGPIPE, SIG_IGN);
     // The stop signals go to the threads of the loop, which see it end.
     sigset_t stops, previous;

@@ -2,13 +2,13 @@
 // a write that failed, and leaves one that someone else sent to the process.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/posix/sigpipe_hold.h"
+#include "tests/support/held_program.h"
 
 namespace {
 
@@ -33,21 +33,6 @@ bool sigpipe_blocked()
     return sigismember(&mask, SIGPIPE) == 1;
 }
 
-// A signal sent to the process goes to any thread that does not block it,
-// so the rows below need this thread to be the only one.
-int thread_count()
-{
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks)
-        return -1;
-    int count = 0;
-    while (dirent* entry = readdir(tasks))
-        if (entry->d_name[0] != '.')
-            count++;
-    closedir(tasks);
-    return count;
-}
-
 // Raises SIGPIPE on this thread the way a failed write does.
 void write_to_closed_pipe()
 {
@@ -69,7 +54,9 @@ struct HoldRow {
 
 TEST(SigpipeHold, TakesBackOnlyTheOwnSigpipe)
 {
-    ASSERT_EQ(thread_count(), 1);
+    // A signal sent to the process goes to any thread that does not block
+    // it, so the rows below need this thread to be the only one.
+    ASSERT_EQ(thread_count(getpid()), 1);
     struct sigaction counting{}, previous{};
     counting.sa_handler = count_sigpipe;
     sigemptyset(&counting.sa_mask);

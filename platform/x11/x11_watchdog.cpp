@@ -48,7 +48,7 @@ void feed_step(X11Watchdog* watchdog, short revents)
         return;
     }
     // libxcb writes only after the reply was given to the watchdog.
-    if (!feed.given.load(std::memory_order_acquire)) {
+    if (!__atomic_load_n(&feed.given, __ATOMIC_ACQUIRE)) {
         end_feed(watchdog);
         return;
     }
@@ -97,7 +97,7 @@ bool x11_watchdog_start(X11Watchdog* watchdog, int socket, int64_t deadline_ms,
     watchdog->feed.socket = feed_socket;
     watchdog->feed.bytes = nullptr;
     watchdog->feed.length = 0;
-    watchdog->feed.given.store(false, std::memory_order_relaxed);
+    __atomic_store_n(&watchdog->feed.given, false, __ATOMIC_RELAXED);
     watchdog->taken = 0;
     watchdog->written = 0;
     watchdog->wake = eventfd(0, EFD_CLOEXEC);
@@ -129,7 +129,7 @@ void x11_watchdog_feed(X11Watchdog* watchdog, const uint8_t* bytes, size_t lengt
 {
     watchdog->feed.bytes = bytes;
     watchdog->feed.length = length;
-    watchdog->feed.given.store(true, std::memory_order_release);
+    __atomic_store_n(&watchdog->feed.given, true, __ATOMIC_RELEASE);
 }
 
 void x11_watchdog_stop(X11Watchdog* watchdog)

@@ -10,8 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <atomic>
-
 // A set-up reply for libxcb, which reads it on the other end of a socket
 // pair while its own thread waits: the watchdog's thread takes libxcb's
 // set-up request from socket, then writes bytes there (libxcb reads them
@@ -22,7 +20,7 @@ struct X11Feed {
     int socket;  // ours to close; -1: nothing to feed
     const uint8_t* bytes;
     size_t length;
-    std::atomic<bool> given;  // bytes and length are set: x11_watchdog_feed
+    bool given;  // bytes and length are set (x11_watchdog_feed); atomic access
 };
 
 struct X11Watchdog {

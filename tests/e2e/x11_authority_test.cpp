@@ -174,8 +174,9 @@ TEST_F(X11Authority, EveryFailureToConnectIsSilent)
                                         "LD_LIBRARY_PATH=" + std::string(KOVA2_DIR)};
         if (!row.display.empty())
             env.push_back("DISPLAY=" + row.display);
-        if (row.stopped)
+        if (row.stopped) {
             ASSERT_EQ(kill(desktop.xvfb, SIGSTOP), 0);
+        }
         Resume resume{row.stopped ? desktop.xvfb : 0};
         auto with = [&](std::vector<std::string> argv) {
             argv.insert(argv.begin(), env.begin(), env.end());
@@ -190,9 +191,11 @@ TEST_F(X11Authority, EveryFailureToConnectIsSilent)
         EXPECT_EQ(rexx.err, "") << row.what;
         ProgramRun list = with({KOVA_LIST_PATH, "probe"});
         EXPECT_EQ(list.exit_code, 2) << row.what;
-        if (row.reason)
-            EXPECT_NE((list.out + list.err).find(std::string("\"") + row.reason + "\""), std::string::npos)
+        if (row.reason) {
+            EXPECT_NE((list.out + list.err).find(std::string("\"") + row.reason + "\""),
+                      std::string::npos)
                 << row.what << ": " << list.out << list.err;
+        }
     }
 }
 

@@ -55,7 +55,8 @@ ProgramRun run_program(const std::vector<std::string>& argv)
 
 ProgramRun run_program_for(const std::vector<std::string>& argv, int timeout_ms)
 {
-    ProgramRun run{-1, "", "", 0, false};
+    ProgramRun run{};
+    run.exit_code = -1;
     int out[2], err[2];
     if (pipe(out) != 0)
         return run;

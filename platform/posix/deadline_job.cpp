@@ -4,6 +4,7 @@
 
 #include <limits.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 
 #include <cerrno>
@@ -11,21 +12,28 @@
 #include <cstring>
 #include <ctime>
 
-namespace {
-
-enum JobState { JOB_RUNNING, JOB_ENDED, JOB_LEFT };
-
-constexpr uint32_t LEFT_MAX = 8;
+enum DeadlineJobState { JOB_RUNNING, JOB_ENDED, JOB_LEFT };
 
 // What the thread and its waiter share, freed by whichever of the two is
 // the last to look at it: the waiter after JOB_ENDED, the thread after
 // JOB_LEFT. The state changes only under jobs_lock.
-struct Job {
-    JobState state;
+struct DeadlineJobThread {
+    DeadlineJobState state;
     pthread_cond_t ended;  // on CLOCK_MONOTONIC, signalled at JOB_ENDED
     DeadlineJob work;
     char key[PATH_MAX];
 };
+
+namespace {
+
+constexpr uint32_t LEFT_MAX = 8;
+
+// How long the waiter watches for the job's end on its own processor
+// before it sleeps: a job that reads a local file ends sooner than a
+// sleeping thread can be woken.
+constexpr int64_t WATCH_NS = 300000;
+
+using Job = DeadlineJobThread;
 
 pthread_mutex_t jobs_lock = PTHREAD_MUTEX_INITIALIZER;
 // The jobs left running, by key; null where free.
@@ -64,7 +72,7 @@ void* job_thread(void* data)
             if (slot == job)
                 slot = nullptr;
     } else {
-        job->state = JOB_ENDED;
+        __atomic_store_n(&job->state, JOB_ENDED, __ATOMIC_RELEASE);
         pthread_cond_signal(&job->ended);
     }
     pthread_mutex_unlock(&jobs_lock);
@@ -117,17 +125,32 @@ Job* job_make(const char* key, const DeadlineJob& work)
 
 }  // namespace
 
-DeadlineJobEnd deadline_job_run(const char* key, const DeadlineJob& work, int64_t deadline_ms)
+DeadlineJobThread* deadline_job_start(const char* key, const DeadlineJob& work)
 {
     pthread_mutex_lock(&jobs_lock);
     bool refused = key_left(key) || !room_left();
     pthread_mutex_unlock(&jobs_lock);
     Job* job = refused ? nullptr : job_make(key, work);
     if (!job)
-        return JOB_REFUSED;
+        return nullptr;
     if (!thread_start(job)) {
         job_free(job);
-        return JOB_REFUSED;
+        return nullptr;
+    }
+    return job;
+}
+
+DeadlineJobEnd deadline_job_wait(DeadlineJobThread* thread, int64_t deadline_ms)
+{
+    Job* job = thread;  // the same block
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    int64_t watch_end = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec + WATCH_NS;
+    while (__atomic_load_n(&job->state, __ATOMIC_ACQUIRE) == JOB_RUNNING) {
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (int64_t(now.tv_sec) * 1000000000 + now.tv_nsec >= watch_end)
+            break;
+        sched_yield();
     }
     timespec at;
     at.tv_sec = time_t(deadline_ms / 1000);
@@ -153,4 +176,10 @@ DeadlineJobEnd deadline_job_run(const char* key, const DeadlineJob& work, int64_
         return JOB_ABANDONED;
     job_free(job);
     return JOB_DONE;
+}
+
+DeadlineJobEnd deadline_job_run(const char* key, const DeadlineJob& work, int64_t deadline_ms)
+{
+    DeadlineJobThread* thread = deadline_job_start(key, work);
+    return thread ? deadline_job_wait(thread, deadline_ms) : JOB_REFUSED;
 }

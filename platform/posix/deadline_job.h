@@ -30,3 +30,12 @@ struct DeadlineJob {
 // Refused too: a key of PATH_MAX bytes or more, a thread that cannot be
 // started, and a process that has left eight jobs behind still running.
 DeadlineJobEnd deadline_job_run(const char* key, const DeadlineJob& job, int64_t deadline_ms);
+
+// The same in two steps, so that the caller works on while the job runs:
+// deadline_job_start gives the running job, or nullptr where
+// deadline_job_run would answer JOB_REFUSED; deadline_job_wait waits for
+// it as deadline_job_run does and answers JOB_DONE or JOB_ABANDONED. Every
+// job started is waited for once.
+struct DeadlineJobThread;
+DeadlineJobThread* deadline_job_start(const char* key, const DeadlineJob& job);
+DeadlineJobEnd deadline_job_wait(DeadlineJobThread* thread, int64_t deadline_ms);

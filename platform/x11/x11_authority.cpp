@@ -19,6 +19,15 @@
 #include "platform/posix/deadline_job.h"
 #include "platform/posix/monotonic_clock.h"
 
+// One read of the authority file: what its thread is given and gives back.
+struct AuthorityCookieRead {
+    char path[PATH_MAX];
+    AuthorityPeer peer;
+    int64_t deadline_ms;
+    X11Cookie cookie;
+    bool found;
+};
+
 namespace {
 
 // The unread part of the file is bytes[at, end); it holds every user's
@@ -128,13 +137,7 @@ bool peer_ipv4(const uint8_t* address, int display_number, AuthorityPeer* peer)
 // its open, its fstat and every read may wait on a file system whose server
 // stopped answering. The block holds a cookie, and is wiped before it is
 // freed, on whichever side frees it.
-struct CookieRead {
-    char path[PATH_MAX];
-    AuthorityPeer peer;
-    int64_t deadline_ms;
-    X11Cookie cookie;
-    bool found;
-};
+using CookieRead = AuthorityCookieRead;
 
 void cookie_read_run(void* block)
 {
@@ -255,12 +258,13 @@ bool authority_find_cookie(int fd, const AuthorityPeer* peer, int64_t deadline_m
     return found;
 }
 
-AuthorityRead authority_read(const AuthorityPeer* peer, int64_t deadline_ms, X11Cookie* cookie)
+void authority_read_begin(const AuthorityPeer* peer, int64_t deadline_ms,
+                          AuthorityPending* pending)
 {
-    *cookie = {};
+    *pending = {nullptr, nullptr, AUTHORITY_NONE};
     auto* read = static_cast<CookieRead*>(calloc(1, sizeof(CookieRead)));
     if (!read)
-        return AUTHORITY_NONE;
+        return;
     const char* named = getenv("XAUTHORITY");
     int length = 0;
     if (named && *named) {
@@ -272,21 +276,42 @@ AuthorityRead authority_read(const AuthorityPeer* peer, int64_t deadline_ms, X11
     }
     if (length < 0 || size_t(length) >= sizeof read->path) {
         free(read);
-        return AUTHORITY_NONE;  // never a cut-off name
+        return;  // never a cut-off name
     }
     read->peer = *peer;
     read->deadline_ms = deadline_ms;
-    DeadlineJobEnd end =
-        deadline_job_run(read->path, {cookie_read_run, cookie_read_free, read}, deadline_ms);
-    if (end == JOB_ABANDONED)
+    pending->thread = deadline_job_start(read->path, {cookie_read_run, cookie_read_free, read});
+    if (!pending->thread) {
+        cookie_read_free(read);
+        pending->refused = AUTHORITY_STALLED;
+        return;
+    }
+    pending->read = read;
+}
+
+AuthorityRead authority_read_end(AuthorityPending* pending, int64_t deadline_ms,
+                                 X11Cookie* cookie)
+{
+    *cookie = {};
+    if (!pending->thread)
+        return pending->refused;
+    CookieRead* read = pending->read;
+    DeadlineJobThread* thread = pending->thread;
+    *pending = {nullptr, nullptr, AUTHORITY_NONE};
+    if (deadline_job_wait(thread, deadline_ms) == JOB_ABANDONED)
         return AUTHORITY_STALLED;  // the thread wipes and frees the block
-    AuthorityRead outcome = end == JOB_REFUSED ? AUTHORITY_STALLED
-        : read->found                          ? AUTHORITY_FOUND
-                                               : AUTHORITY_NONE;
+    AuthorityRead outcome = read->found ? AUTHORITY_FOUND : AUTHORITY_NONE;
     if (outcome == AUTHORITY_FOUND)
         *cookie = read->cookie;
     cookie_read_free(read);
     return outcome;
+}
+
+AuthorityRead authority_read(const AuthorityPeer* peer, int64_t deadline_ms, X11Cookie* cookie)
+{
+    AuthorityPending pending;
+    authority_read_begin(peer, deadline_ms, &pending);
+    return authority_read_end(&pending, deadline_ms, cookie);
 }
 
 bool authority_read_cookie(const AuthorityPeer* peer, int64_t deadline_ms, X11Cookie* cookie)

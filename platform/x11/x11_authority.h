@@ -74,5 +74,21 @@ enum AuthorityRead {
 // long as that read of the same file is still under way in this process.
 AuthorityRead authority_read(const AuthorityPeer* peer, int64_t deadline_ms, X11Cookie* cookie);
 
+// The same in two steps, so that the file is read while the caller
+// connects: authority_read_begin starts the read for peer, and
+// authority_read_end, called once for each begin, waits for it until
+// deadline_ms and answers as authority_read.
+struct AuthorityCookieRead;
+struct DeadlineJobThread;
+struct AuthorityPending {
+    AuthorityCookieRead* read;
+    DeadlineJobThread* thread;  // nullptr: no read runs, and refused answers
+    AuthorityRead refused;
+};
+void authority_read_begin(const AuthorityPeer* peer, int64_t deadline_ms,
+                          AuthorityPending* pending);
+AuthorityRead authority_read_end(AuthorityPending* pending, int64_t deadline_ms,
+                                 X11Cookie* cookie);
+
 // authority_read's answer as whether a cookie was found.
 bool authority_read_cookie(const AuthorityPeer* peer, int64_t deadline_ms, X11Cookie* cookie);

@@ -133,3 +133,14 @@ int x11_connect_socket(int64_t deadline_ms, int* display_number,
     free(host);
     return fd;
 }
+
+bool x11_display_local(int* display_number)
+{
+    char* host = nullptr;
+    int screen_number = 0;
+    if (!xcb_parse_display(nullptr, &host, display_number, &screen_number))
+        return false;
+    bool local = host[0] == '\0' || strcmp(host, "unix") == 0;
+    free(host);
+    return local;
+}

@@ -12,3 +12,6 @@
 // host in turn.
 int x11_connect_socket(int64_t deadline_ms, int* display_number,
                        int* screen_number);
+// Whether DISPLAY names a server on this host over a unix socket (":N",
+// "unix:N"), which x11_connect_socket then connects to, and its number.
+bool x11_display_local(int* display_number);

@@ -22,12 +22,15 @@ namespace {
 // in the report: a stalled read has used up the request's time, or another
 // request's read of the file is still stalled. The handshake is kova's
 // own, and an accepted one is handed to xcb; a refusal's reason goes into
-// the report. Owns fd.
-xcb_connection_t* connect_with_cookie(X11Session* session, int fd, int display_number)
+// the report. Owns fd. early: the read begun before the connect, or
+// nullptr when the peer was known only from the socket.
+xcb_connection_t* connect_with_cookie(X11Session* session, int fd, int display_number,
+                                      AuthorityPending* early)
 {
     AuthorityPeer peer;
     X11Cookie cookie;
-    AuthorityRead read = authority_peer_of_socket(fd, display_number, &peer)
+    AuthorityRead read = early ? authority_read_end(early, session->deadline_ms, &cookie)
+        : authority_peer_of_socket(fd, display_number, &peer)
         ? authority_read(&peer, session->deadline_ms, &cookie)
         : AUTHORITY_NONE;
     if (read == AUTHORITY_STALLED) {
@@ -112,15 +115,29 @@ bool x11_session_open(X11Session* session, int64_t deadline_ms, DesktopReport* r
 
     int display_number = 0;
     int screen_number = 0;
+    // A local server's peer is known before the connect: the authority
+    // file is read on its thread meanwhile.
+    AuthorityPeer peer;
+    AuthorityPending early_read;
+    AuthorityPending* early = nullptr;
+    if (x11_display_local(&display_number) && authority_peer_local(display_number, &peer)) {
+        authority_read_begin(&peer, deadline_ms, &early_read);
+        early = &early_read;
+    }
     int fd = x11_connect_socket(deadline_ms, &display_number, &screen_number);
     if (fd < 0) {
+        if (early) {  // not waited for: a read still going is left to end
+            X11Cookie unused;
+            authority_read_end(early, 0, &unused);
+            explicit_bzero(&unused, sizeof unused);
+        }
         sigpipe_hold_end(&session->sigpipe, false);
         report_step(report, STEP_X_UNREACHABLE);
         return false;
     }
     // The connection owns fd from here, also when it fails; the watchdog
     // runs with it.
-    session->connection = connect_with_cookie(session, fd, display_number);
+    session->connection = connect_with_cookie(session, fd, display_number, early);
     if (!session->connection) {
         sigpipe_hold_end(&session->sigpipe, true);
         report_step(report, STEP_X_REFUSED);

@@ -57,6 +57,8 @@ bool write_all(int fd, const uint8_t* bytes, size_t length, int64_t deadline_ms)
     return true;
 }
 
+// The deadline is looked at after every chunk too: a peer that keeps the
+// socket full (a stream of events) would otherwise never let a wait see it.
 bool read_all(int fd, void* to, size_t length, int64_t deadline_ms)
 {
     auto* bytes = static_cast<uint8_t*>(to);
@@ -65,6 +67,8 @@ bool read_all(int fd, void* to, size_t length, int64_t deadline_ms)
         ssize_t got = recv(fd, bytes + done, length - done, 0);
         if (got > 0) {
             done += size_t(got);
+            if (monotonic_ms() >= deadline_ms)
+                return false;
         } else if (got < 0 && errno == EINTR) {
             continue;
         } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -77,11 +81,23 @@ bool read_all(int fd, void* to, size_t length, int64_t deadline_ms)
     return true;
 }
 
+// Reads length payload bytes and forgets them, a chunk at a time.
+bool pass_over(int fd, uint32_t length, int64_t deadline_ms)
+{
+    char chunk[4096];
+    while (length > 0) {
+        uint32_t part = length < sizeof chunk ? length : uint32_t(sizeof chunk);
+        if (!read_all(fd, chunk, part, deadline_ms))
+            return false;
+        length -= part;
+    }
+    return true;
+}
+
 // The first buffer's size: the small replies all fit in it.
 constexpr size_t FIRST_ROOM = 4096;
 
-// Room for length payload bytes (length is at most the cap); the buffer at
-// least doubles each time, so a large tree costs few copies.
+// Room for length payload bytes (length is at most SWAY_IPC_WHOLE_CAP).
 bool reserve(SwayReply* reply, uint32_t length)
 {
     if (reply->bytes && length <= reply->capacity)
@@ -91,8 +107,8 @@ bool reserve(SwayReply* reply, uint32_t length)
         grown = length;
     if (grown < FIRST_ROOM)
         grown = FIRST_ROOM;
-    if (grown > SWAY_IPC_REPLY_CAP)
-        grown = SWAY_IPC_REPLY_CAP;
+    if (grown > SWAY_IPC_WHOLE_CAP)
+        grown = SWAY_IPC_WHOLE_CAP;
     auto* bytes = static_cast<char*>(realloc(reply->bytes, grown));
     if (!bytes)
         return false;
@@ -174,29 +190,59 @@ bool sway_ipc_send(int fd, uint32_t type, const char* payload, uint32_t length,
     return write_all(fd, message, sizeof header + length, deadline_ms);
 }
 
-bool sway_ipc_receive(int fd, SwayReply* reply, int64_t deadline_ms)
+bool sway_ipc_receive_header(int fd, uint32_t* type, uint32_t* length, int64_t deadline_ms)
 {
     uint8_t header[SWAY_IPC_HEADER_SIZE];
+    return read_all(fd, header, sizeof header, deadline_ms) &&
+        sway_ipc_header_decode(header, type, length) == SWAY_HEADER_OK;
+}
+
+bool sway_ipc_read_payload(int fd, char* to, uint32_t length, int64_t deadline_ms)
+{
+    return read_all(fd, to, length, deadline_ms);
+}
+
+bool sway_ipc_receive(int fd, SwayReply* reply, int64_t deadline_ms)
+{
     uint32_t type = 0;
     uint32_t length = 0;
-    if (!read_all(fd, header, sizeof header, deadline_ms) ||
-        sway_ipc_header_decode(header, &type, &length) != SWAY_HEADER_OK ||
-        !reserve(reply, length) || !read_all(fd, reply->bytes, length, deadline_ms))
+    if (!sway_ipc_receive_header(fd, &type, &length, deadline_ms))
         return false;
-    reply->length = length;
+    bool kept = length <= SWAY_IPC_WHOLE_CAP;
+    if (!kept && (type & SWAY_EVENT_BIT) == 0)
+        return false;
+    if (kept ? !reserve(reply, length) || !read_all(fd, reply->bytes, length, deadline_ms)
+             : !reserve(reply, 0) || !pass_over(fd, length, deadline_ms))
+        return false;
+    reply->length = kept ? length : 0;
     reply->type = type;
     return true;
+}
+
+bool sway_ipc_await_header(int fd, uint32_t type, uint32_t* length, int64_t deadline_ms)
+{
+    for (;;) {
+        uint32_t got = 0;
+        if (!sway_ipc_receive_header(fd, &got, length, deadline_ms))
+            return false;
+        if ((got & SWAY_EVENT_BIT) == 0)
+            return got == type;
+        if (!pass_over(fd, *length, deadline_ms))
+            return false;
+    }
 }
 
 bool sway_ipc_await_reply(int fd, uint32_t type, SwayReply* reply,
                           int64_t deadline_ms)
 {
-    for (;;) {
-        if (!sway_ipc_receive(fd, reply, deadline_ms))
-            return false;
-        if ((reply->type & SWAY_EVENT_BIT) == 0)
-            return reply->type == type;
-    }
+    uint32_t length = 0;
+    if (!sway_ipc_await_header(fd, type, &length, deadline_ms) ||
+        length > SWAY_IPC_WHOLE_CAP || !reserve(reply, length) ||
+        !read_all(fd, reply->bytes, length, deadline_ms))
+        return false;
+    reply->length = length;
+    reply->type = type;
+    return true;
 }
 
 bool sway_ipc_request(int fd, uint32_t type, const char* payload,

@@ -10,8 +10,13 @@ constexpr size_t SWAY_IPC_MAGIC_SIZE = 6;
 constexpr size_t SWAY_IPC_HEADER_SIZE = SWAY_IPC_MAGIC_SIZE + 8;
 
 // A reply longer than this is no tree of a real desktop: the read fails
-// rather than follow it.
+// rather than follow it. A tree is read in chunks as it comes, never held
+// whole.
 constexpr uint32_t SWAY_IPC_REPLY_CAP = 64u << 20;
+
+// The longest message held whole: every reply but the tree, and an event.
+// A longer reply fails its read; a longer event is passed over.
+constexpr uint32_t SWAY_IPC_WHOLE_CAP = 1u << 20;
 
 // The longest payload we send (a command naming one view).
 constexpr uint32_t SWAY_IPC_PAYLOAD_MAX = 128;
@@ -60,13 +65,30 @@ int sway_ipc_connect(const char* path, int64_t deadline_ms);
 bool sway_ipc_send(int fd, uint32_t type, const char* payload, uint32_t length,
                    int64_t deadline_ms);
 
-// Reads the next whole message, reply or event, into *reply. false when
-// the header is not sway's, the payload passes the cap, the buffer cannot
-// grow, the peer closed, or the message is not whole by deadline_ms.
+// Reads the next message's header; false when it is not sway's, its
+// payload passes SWAY_IPC_REPLY_CAP, or it is not whole by deadline_ms.
+bool sway_ipc_receive_header(int fd, uint32_t* type, uint32_t* length, int64_t deadline_ms);
+
+// Reads length payload bytes into to; false when the peer closed or they
+// are not all there by deadline_ms.
+bool sway_ipc_read_payload(int fd, char* to, uint32_t length, int64_t deadline_ms);
+
+// Reads the next whole message, reply or event, into *reply. An event
+// longer than SWAY_IPC_WHOLE_CAP is read to its end and given with an
+// empty payload. false when the header is not sway's, a reply passes
+// SWAY_IPC_WHOLE_CAP, the buffer cannot grow, the peer closed, or the
+// message is not whole by deadline_ms. The deadline is looked at after
+// every chunk read, so a stream of messages ends at it too.
 bool sway_ipc_receive(int fd, SwayReply* reply, int64_t deadline_ms);
 
-// Reads up to the reply of the given type, passing over events. Replies
-// come in the order of their requests, so any other reply is an error.
+// Reads up to the header of the reply of the given type, passing over
+// events (read to their end, kept nowhere); its payload, *length bytes, is
+// left to read. Replies come in the order of their requests, so any other
+// reply is an error.
+bool sway_ipc_await_header(int fd, uint32_t type, uint32_t* length, int64_t deadline_ms);
+
+// The same, with the reply read whole into *reply (at most
+// SWAY_IPC_WHOLE_CAP).
 bool sway_ipc_await_reply(int fd, uint32_t type, SwayReply* reply,
                           int64_t deadline_ms);
 

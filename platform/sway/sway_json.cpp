@@ -9,6 +9,7 @@
 
 #include <yajl/yajl_parse.h>
 
+#include "platform/entries/entry_list.h"
 #include "platform/text/title_decode.h"
 
 namespace {
@@ -100,8 +101,17 @@ struct TreeRead {
     uint32_t skipped;   // arrays and objects open inside a value passed over
     NodeField pending;  // the innermost node's last key, until its value
     bool in_children;   // the innermost node's children array is open
+    bool heard;         // a callback came since this was last cleared
     NodeFacts nodes[MAX_TREE_DEPTH + 1];
 };
+
+// A callback's context, noted as heard from: the parse moved past a token.
+TreeRead* heard(void* context)
+{
+    auto* read = static_cast<TreeRead*>(context);
+    read->heard = true;
+    return read;
+}
 
 NodeFacts* innermost(TreeRead* read)
 {
@@ -125,7 +135,7 @@ bool in_field(const TreeRead* read)
 
 int tree_null(void* context)
 {
-    auto* read = static_cast<TreeRead*>(context);
+    auto* read = heard(context);
     if (read->skipped > 0)
         return 1;
     if (!in_field(read))
@@ -148,13 +158,13 @@ int tree_null(void* context)
 
 int tree_boolean(void* context, int)
 {
-    auto* read = static_cast<TreeRead*>(context);
+    auto* read = heard(context);
     return read->skipped > 0 || (in_field(read) && take_field(read) == FIELD_OTHER);
 }
 
 int tree_number(void* context, const char* text, size_t length)
 {
-    auto* read = static_cast<TreeRead*>(context);
+    auto* read = heard(context);
     if (read->skipped > 0)
         return 1;
     if (!in_field(read))
@@ -176,7 +186,7 @@ int tree_number(void* context, const char* text, size_t length)
 
 int tree_string(void* context, const unsigned char* text, size_t length)
 {
-    auto* read = static_cast<TreeRead*>(context);
+    auto* read = heard(context);
     if (read->skipped > 0)
         return 1;
     if (!in_field(read))
@@ -207,7 +217,7 @@ int tree_string(void* context, const unsigned char* text, size_t length)
 
 int tree_map_key(void* context, const unsigned char* key, size_t length)
 {
-    auto* read = static_cast<TreeRead*>(context);
+    auto* read = heard(context);
     if (read->skipped > 0)
         return 1;
     if (same(key, length, "id"))
@@ -239,7 +249,7 @@ bool open_node(TreeRead* read)
 
 int tree_start_map(void* context)
 {
-    auto* read = static_cast<TreeRead*>(context);
+    auto* read = heard(context);
     if (read->skipped > 0) {
         read->skipped++;
         return 1;
@@ -254,7 +264,7 @@ int tree_start_map(void* context)
 
 int tree_start_array(void* context)
 {
-    auto* read = static_cast<TreeRead*>(context);
+    auto* read = heard(context);
     if (read->skipped > 0) {
         read->skipped++;
         return 1;
@@ -275,7 +285,7 @@ int tree_start_array(void* context)
 
 int tree_end_array(void* context)
 {
-    auto* read = static_cast<TreeRead*>(context);
+    auto* read = heard(context);
     if (read->skipped > 0)
         read->skipped--;
     else
@@ -283,8 +293,11 @@ int tree_end_array(void* context)
     return 1;
 }
 
+// Views past ENTRY_LIST_MAX are left out; the tree is still read whole.
 bool append_view(TreeRead* read, const NodeFacts& node)
 {
+    if (read->count == ENTRY_LIST_MAX)
+        return true;
     if (read->count == read->room) {
         uint32_t room = read->room ? 2 * read->room : 64;
         auto* views =
@@ -307,7 +320,7 @@ bool append_view(TreeRead* read, const NodeFacts& node)
 // nodes, so its views are marked once the whole node is read.
 int tree_end_map(void* context)
 {
-    auto* read = static_cast<TreeRead*>(context);
+    auto* read = heard(context);
     if (read->skipped > 0) {
         read->skipped--;
         return 1;
@@ -532,17 +545,60 @@ bool read_small(SmallReply reply, const char* json, size_t length, uint32_t id)
 
 }  // namespace
 
-bool sway_tree_views(const char* json, size_t length, SwayView** views,
-                     uint32_t* count)
+// What a tree read holds between its chunks.
+struct SwayTreeRead {
+    yajl_handle parser;
+    size_t silent;  // bytes fed since the last chunk that a callback came in
+    bool failed;
+    TreeRead read;
+};
+
+SwayTreeRead* sway_tree_read_start()
 {
     // The open nodes take some 27 KB: too much for a small thread's stack.
-    auto* read = static_cast<TreeRead*>(calloc(1, sizeof(TreeRead)));
-    if (!read)
+    auto* tree = static_cast<SwayTreeRead*>(calloc(1, sizeof(SwayTreeRead)));
+    if (!tree)
+        return nullptr;
+    tree->parser = yajl_alloc(&TREE_CALLBACKS, nullptr, &tree->read);
+    if (!tree->parser) {
+        free(tree);
+        return nullptr;
+    }
+    // Strings are not checked for UTF-8, as parse() says.
+    yajl_config(tree->parser, yajl_dont_validate_strings, 1);
+    return tree;
+}
+
+bool sway_tree_read_more(SwayTreeRead* tree, const char* json, size_t length)
+{
+    if (tree->failed)
         return false;
-    bool parsed = parse(json, length, &TREE_CALLBACKS, read);
-    SwayView* found = read->views;
-    uint32_t found_count = read->count;
-    free(read);
+    // yajl holds a token that goes on past a chunk until it ends: between
+    // two callbacks lies at most one token, so a run of chunks that no
+    // callback came in bounds what it holds.
+    tree->read.heard = false;
+    tree->failed = yajl_parse(tree->parser, reinterpret_cast<const unsigned char*>(json),
+                              length) != yajl_status_ok;
+    tree->silent = tree->read.heard ? 0 : tree->silent + length;
+    if (tree->silent > SWAY_TOKEN_MAX)
+        tree->failed = true;
+    return !tree->failed;
+}
+
+void sway_tree_read_stop(SwayTreeRead* tree)
+{
+    yajl_free(tree->parser);
+    free(tree->read.views);
+    free(tree);
+}
+
+bool sway_tree_read_end(SwayTreeRead* tree, SwayView** views, uint32_t* count)
+{
+    bool parsed = !tree->failed && yajl_complete_parse(tree->parser) == yajl_status_ok;
+    SwayView* found = tree->read.views;
+    uint32_t found_count = tree->read.count;
+    tree->read.views = nullptr;
+    sway_tree_read_stop(tree);
     if (!parsed) {
         free(found);
         return false;
@@ -552,6 +608,16 @@ bool sway_tree_views(const char* json, size_t length, SwayView** views,
     *views = found;
     *count = found_count;
     return true;
+}
+
+bool sway_tree_views(const char* json, size_t length, SwayView** views,
+                     uint32_t* count)
+{
+    SwayTreeRead* tree = sway_tree_read_start();
+    if (!tree)
+        return false;
+    sway_tree_read_more(tree, json, length);
+    return sway_tree_read_end(tree, views, count);
 }
 
 bool sway_version_is_sway(const char* json, size_t length)

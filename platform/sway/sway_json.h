@@ -26,9 +26,25 @@ struct SwayView {
 // does not fit in 32 bits cannot be a handle and is left out. On true,
 // *views is a malloc'd array of *count views (the caller frees it, also
 // when count is 0). false, with nothing to free, when the text is not one
-// JSON object of that shape or memory ran out.
+// JSON object of that shape or memory ran out. Past ENTRY_LIST_MAX views,
+// the rest are left out.
 bool sway_tree_views(const char* json, size_t length, SwayView** views,
                      uint32_t* count);
+
+// The same, read in chunks as they come off the socket, so that the text
+// is never held whole: start, then more for each chunk in order, then end,
+// which gives what sway_tree_views gives for the chunks' text and frees
+// the read either way (stop frees it with no result). At most ENTRY_LIST_MAX views are kept, the first in
+// tree order; the rest are left out. A token (a string, a number) that
+// runs on past SWAY_TOKEN_MAX bytes fails the read: yajl would hold it
+// whole. start gives nullptr without memory; more gives false once the
+// read has failed.
+constexpr size_t SWAY_TOKEN_MAX = 1u << 20;
+struct SwayTreeRead;
+SwayTreeRead* sway_tree_read_start();
+bool sway_tree_read_more(SwayTreeRead* tree, const char* json, size_t length);
+bool sway_tree_read_end(SwayTreeRead* tree, SwayView** views, uint32_t* count);
+void sway_tree_read_stop(SwayTreeRead* tree);
 
 // A GET_VERSION reply says "variant": "sway" (i3's own says no variant).
 bool sway_version_is_sway(const char* json, size_t length);

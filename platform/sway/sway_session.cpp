@@ -48,15 +48,51 @@ void sway_session_close(SwaySession* session)
     session->fd = -1;
 }
 
+namespace {
+
+// The tree is parsed a chunk at a time as it comes: its text is never held
+// whole, whatever its length.
+constexpr uint32_t TREE_CHUNK = 64u << 10;
+
+bool tree_read(SwaySession* session)
+{
+    int fd = session->fd;
+    int64_t deadline_ms = session->deadline_ms;
+    uint32_t length = 0;
+    if (!sway_ipc_send(fd, SWAY_GET_TREE, "", 0, deadline_ms) ||
+        !sway_ipc_await_header(fd, SWAY_GET_TREE, &length, deadline_ms))
+        return false;
+    SwayReply* reply = &session->reply;
+    if (reply->capacity < TREE_CHUNK) {
+        auto* bytes = static_cast<char*>(realloc(reply->bytes, TREE_CHUNK));
+        if (!bytes)
+            return false;
+        reply->bytes = bytes;
+        reply->capacity = TREE_CHUNK;
+    }
+    SwayTreeRead* tree = sway_tree_read_start();
+    if (!tree)
+        return false;
+    bool fed = true;
+    while (fed && length > 0) {
+        uint32_t part = length < TREE_CHUNK ? length : TREE_CHUNK;
+        fed = sway_ipc_read_payload(fd, reply->bytes, part, deadline_ms) &&
+            sway_tree_read_more(tree, reply->bytes, part);
+        length -= part;
+    }
+    if (!fed) {
+        sway_tree_read_stop(tree);
+        return false;
+    }
+    return sway_tree_read_end(tree, &session->views, &session->view_count);
+}
+
+}  // namespace
+
 bool sway_session_views_read(SwaySession* session)
 {
-    if (session->tree == TREE_UNREAD) {
-        bool read = sway_ipc_request(session->fd, SWAY_GET_TREE, "", &session->reply,
-                                     session->deadline_ms) &&
-            sway_tree_views(session->reply.bytes, session->reply.length,
-                            &session->views, &session->view_count);
-        session->tree = read ? TREE_READ : TREE_FAILED;
-    }
+    if (session->tree == TREE_UNREAD)
+        session->tree = tree_read(session) ? TREE_READ : TREE_FAILED;
     return session->tree == TREE_READ;
 }
 

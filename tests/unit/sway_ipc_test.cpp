@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -112,6 +113,8 @@ TEST(SwayIpcReceive, MessagesFromBytes)
         {"i3-IPC" + tree.substr(6), false, false, 0, "", "a wrong magic"},
         {header(SWAY_GET_TREE, SWAY_IPC_REPLY_CAP + 1) + "{}", false, false, 0, "",
          "a length past the cap"},
+        {header(SWAY_GET_SEATS, SWAY_IPC_WHOLE_CAP + 1) + "[]", false, false, 0, "",
+         "a reply too long to hold whole"},
         {tree.substr(0, 9), true, false, 0, "", "a header cut short"},
         {tree.substr(0, tree.size() - 1), true, false, 0, "", "a payload cut short"},
         {"", true, false, 0, "", "closed before any byte"},
@@ -142,20 +145,25 @@ TEST(SwayIpcReceive, MessagesFromBytes)
     }
 }
 
-TEST(SwayIpcReceive, ALargeReplyGrowsTheBufferAndTheNextReusesIt)
+TEST(SwayIpcReceive, AnEventPastTheWholeCapIsPassedOverAndABufferReused)
 {
-    std::string big(3 << 20, 'x');  // larger than a socket buffer
-    for (size_t i = 0; i < big.size(); i += 4096)
-        big[i] = char('a' + i / 4096 % 26);
-    std::string stream = message(SWAY_GET_TREE, "small") + message(SWAY_GET_TREE, big) +
-        message(SWAY_GET_SEATS, "[]");
+    std::string big(3 << 20, 'x');  // larger than a socket buffer, and the cap
+    std::string large(SWAY_IPC_WHOLE_CAP, 'y');
+    for (size_t i = 0; i < large.size(); i += 4096)
+        large[i] = char('a' + i / 4096 % 26);
+    std::string stream = message(SWAY_GET_TREE, "small") + message(SWAY_EVENT_WINDOW, big) +
+        message(SWAY_GET_TREE, large) + message(SWAY_GET_SEATS, "[]") +
+        message(SWAY_GET_SEATS, large + "z");
     Pair pair = socket_pair();
     std::thread compositor([&] {
         size_t done = 0;
         while (done < stream.size()) {
-            ssize_t wrote = write(pair.theirs, stream.data() + done, stream.size() - done);
+            ssize_t wrote = send(pair.theirs, stream.data() + done, stream.size() - done,
+                                 MSG_NOSIGNAL);
             if (wrote > 0)
                 done += size_t(wrote);
+            else if (wrote < 0 && errno != EAGAIN)
+                break;
             else
                 std::this_thread::yield();  // its side is non-blocking too
         }
@@ -165,14 +173,19 @@ TEST(SwayIpcReceive, ALargeReplyGrowsTheBufferAndTheNextReusesIt)
     ASSERT_TRUE(sway_ipc_receive(pair.ours, &reply, deadline));
     EXPECT_EQ(std::string(reply.bytes, reply.length), "small");
     ASSERT_TRUE(sway_ipc_receive(pair.ours, &reply, deadline));
-    EXPECT_TRUE(std::string(reply.bytes, reply.length) == big) << "the large payload";
+    EXPECT_EQ(reply.type, SWAY_EVENT_WINDOW);
+    EXPECT_EQ(reply.length, 0u) << "an event too long to keep";
+    ASSERT_TRUE(sway_ipc_receive(pair.ours, &reply, deadline));
+    EXPECT_TRUE(std::string(reply.bytes, reply.length) == large) << "a reply of the cap";
     char* grown = reply.bytes;
     ASSERT_TRUE(sway_ipc_receive(pair.ours, &reply, deadline));
     EXPECT_EQ(std::string(reply.bytes, reply.length), "[]");
     EXPECT_EQ(reply.bytes, grown) << "a smaller reply needs no new buffer";
+    EXPECT_FALSE(sway_ipc_receive(pair.ours, &reply, deadline)) << "a reply past the cap";
+    close(pair.ours);  // the rest of it is never read: the writer stops
     compositor.join();
+    close(pair.theirs);
     free(reply.bytes);
-    close_pair(pair);
 }
 
 TEST(SwayIpcReceive, AwaitReplyPassesOverEvents)

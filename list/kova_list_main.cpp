@@ -106,7 +106,7 @@ void route_variable(const RouteText& route, char (&text)[PATH_MAX])
 
 // Every value a text may name, for this listing.
 struct Slots {
-    Slot slot[21];
+    Slot slot[22];
 };
 
 Slots slots_of(const Listing& listing)
@@ -135,6 +135,7 @@ Slots slots_of(const Listing& listing)
         {"applications", listing.applications},
         {"pattern", listing.typed, true},
         {"handle", listing.handle},
+        {"compositor", report.compositor_said},
     }};
 }
 
@@ -188,6 +189,8 @@ void explain_failure(FILE* out, Listing* listing)
         step == STEP_GNOME_EXTENSION_ERROR || step == STEP_GNOME_EXTENSION_SILENT;
     if (may_replace && other_copy_runs(*listing))
         explain(out, EXPLAIN_GNOME_OTHER_COPY, *listing);
+    if (report.compositor_said[0])
+        explain(out, EXPLAIN_COMPOSITOR_SAID, *listing);
 }
 
 // The route, and what the KWin script route says of the grant.

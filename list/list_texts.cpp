@@ -145,6 +145,9 @@ const char* const EXPLANATIONS[] = {
     "  A KWin of KDE Frameworks 6 reads such files only through the session's XDG menu\n"
     "  ($XDG_MENU_PREFIX applications.menu), which a kwin_wayland started on its own\n"
     "  may lack; a Plasma session has one.\n",
+    // EXPLAIN_COMPOSITOR_SAID
+    "kova-list: the compositor's last word to kova was:\n"
+    "  {compositor}\n",
 };
 static_assert(sizeof EXPLANATIONS / sizeof EXPLANATIONS[0] == EXPLAIN_COUNT);
 

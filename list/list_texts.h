@@ -37,6 +37,7 @@ enum Explanation {
     EXPLAIN_GNOME_OTHER_COPY,      // after the three above, when the shell runs another copy
     EXPLAIN_KWIN_UNGRANTED,        // the script route serves: no .desktop file names kova-list
     EXPLAIN_KWIN_GRANT_REFUSED,    // one does, and KWin did not grant it
+    EXPLAIN_COMPOSITOR_SAID,       // after any failure, when libwayland had a message
     EXPLAIN_COUNT
 };
 

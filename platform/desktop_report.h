@@ -62,6 +62,9 @@ struct DesktopReport {
     // STEP_GNOME_EXTENSION_ERROR: the shell's message; STEP_X_REFUSED: the
     // X server's reason, as its set-up reply gave it (empty when none came).
     char error[REPORT_TEXT_ROOM];
+    // libwayland's last message in the request: a compositor's
+    // wl_display.error, as it came (control characters and all).
+    char compositor_said[REPORT_TEXT_ROOM];
     char shell_version[REPORT_VERSION_ROOM];  // the GNOME steps: "48.4"
 };
 

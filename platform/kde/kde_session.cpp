@@ -120,14 +120,16 @@ const org_kde_plasma_window_listener WINDOW_LISTENER = {
 // same round trip as the announcements.
 void announced(KdeSession* session, uint32_t id, const char* uuid)
 {
-    KdeWindow* window = nullptr;
     size_t uuid_length = uuid ? strlen(uuid) : 0;
-    if (uuid_length < KDE_UUID_ROOM)
-        window = announced_append(&session->windows);
-    if (!window) {
+    if (uuid_length >= KDE_UUID_ROOM) {
         session->windows.out_of_memory = true;
         return;
     }
+    // Past the list's cap a window is not asked for: nothing of it is
+    // made or kept.
+    KdeWindow* window = announced_append(&session->windows);
+    if (!window)
+        return;
     window->internal_id = id;
     if (uuid) {
         memcpy(window->uuid, uuid, uuid_length + 1);

@@ -25,7 +25,7 @@ void* wayland_open(int64_t deadline_ms, DesktopReport* report)
     if (!request)
         return nullptr;
     DesktopRoute route = ROUTE_NONE;
-    if (!wayland_connection_open(&request->connection, deadline_ms)) {
+    if (!wayland_connection_open(&request->connection, deadline_ms, report)) {
         report_step(report, STEP_WAYLAND_UNREACHABLE);
     } else if (request->connection.offers.toplevel_manager_version != 0) {
         route = ROUTE_WLR_TOPLEVELS;

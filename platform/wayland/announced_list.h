@@ -23,8 +23,9 @@ struct AnnouncedList {
     // hear more); each record is allocated on its own, so that the
     // listener given its address keeps it while this grows.
     Record** announced;
-    uint32_t announced_count;
+    uint32_t announced_count;  // at most ENTRY_LIST_MAX
     uint32_t announced_room;
+    uint32_t heard;      // every announcement, those past the cap too
     bool out_of_memory;  // an object was announced unrecorded
     // The manager announces the newest first: the list is read backwards.
     bool newest_first;
@@ -34,11 +35,27 @@ struct AnnouncedList {
     EntryList list;
 };
 
-// A zeroed Record at the end of the announced ones; nullptr, with
-// out_of_memory set, without memory.
+// More announcements than this in one request are a flood, no desktop:
+// libwayland keeps a slot for every object id a compositor names, even of
+// objects destroyed at once, so the list's read stops there and fails.
+constexpr uint32_t ANNOUNCED_MAX = 16 * ENTRY_LIST_MAX;
+
+template <typename Record>
+bool announced_flooded(const AnnouncedList<Record>* objects)
+{
+    return objects->heard > ANNOUNCED_MAX;
+}
+
+// A zeroed Record at the end of the announced ones; nullptr past
+// ENTRY_LIST_MAX records (the object is to be left out, its details never
+// kept), and nullptr, with out_of_memory set, without memory.
 template <typename Record>
 Record* announced_append(AnnouncedList<Record>* objects)
 {
+    if (objects->heard < UINT32_MAX)
+        objects->heard++;
+    if (objects->announced_count == ENTRY_LIST_MAX)
+        return nullptr;
     if (objects->announced_count == objects->announced_room) {
         uint32_t grown = objects->announced_room ? 2 * objects->announced_room : 16;
         auto* bigger = static_cast<Record**>(
@@ -103,10 +120,19 @@ struct AnnouncedWait {
     const Record* record;  // a switch's
 };
 
+// Both waits also end at a flood, which their callers then see.
+template <typename Record>
+bool announced_flood_heard(const void* subject)
+{
+    return announced_flooded(static_cast<const AnnouncedWait<Record>*>(subject)->objects);
+}
+
 template <typename Record>
 bool announced_all_settled(const void* subject)
 {
     const auto* wait = static_cast<const AnnouncedWait<Record>*>(subject);
+    if (announced_flooded(wait->objects))
+        return true;
     for (uint32_t i = 0; i < wait->objects->announced_count; i++) {
         const Record& record = *wait->objects->announced[i];
         if (!(record.*wait->kind->whole) && !(record.*wait->kind->gone))
@@ -120,15 +146,18 @@ bool announced_focused_or_gone(const void* subject)
 {
     const auto* wait = static_cast<const AnnouncedWait<Record>*>(subject);
     const Record& record = *wait->record;
-    return record.*wait->kind->gone || (record.*wait->kind->states & wait->kind->focused);
+    return announced_flooded(wait->objects) || record.*wait->kind->gone ||
+        (record.*wait->kind->states & wait->kind->focused);
 }
 
 // Reads the Window List into objects->list once: one round trip after the
-// manager's bind, which announces every object with its details, then
+// manager's bind, which announces every object with its details (the
+// first ENTRY_LIST_MAX of them are listed), then
 // the details still owed (a window that maps meanwhile may owe them;
 // wlroots sends its done when idle, KWin a window's details as it is asked
 // for). The list, or nullptr when the compositor did not answer by the
-// deadline or an object could not be recorded; a later call tries again.
+// deadline, an object could not be recorded or the announcements were a
+// flood (ANNOUNCED_MAX); a later call tries again.
 template <typename Record>
 const EntryList* announced_list_read(AnnouncedList<Record>* objects,
                                      const AnnouncedKind<Record>& kind)
@@ -136,10 +165,11 @@ const EntryList* announced_list_read(AnnouncedList<Record>* objects,
     if (objects->list.read)
         return &objects->list;
     AnnouncedWait<Record> wait = {objects, &kind, nullptr};
-    if (!wayland_round_trip(objects->display, objects->deadline_ms) ||
+    if (!wayland_round_trip_unless(objects->display, objects->deadline_ms,
+                                   announced_flood_heard<Record>, &wait) ||
         !wayland_dispatch_until(objects->display, objects->deadline_ms,
                                 announced_all_settled<Record>, &wait) ||
-        objects->out_of_memory)
+        objects->out_of_memory || announced_flooded(objects))
         return nullptr;
     uint32_t count = objects->announced_count;
     auto* listed = static_cast<Record**>(calloc(size_t(count) + 1, sizeof(Record*)));
@@ -197,7 +227,7 @@ uint32_t announced_switch_wait(const AnnouncedList<Record>* objects,
     bool focused = wayland_dispatch_until(objects->display,
                                           switch_deadline_ms(objects->deadline_ms),
                                           announced_focused_or_gone<Record>, &wait) &&
-        !(record->*kind.gone);
+        !(record->*kind.gone) && (record->*kind.states & kind.focused);
     return focused ? 0 : 1;
 }
 

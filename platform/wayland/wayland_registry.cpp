@@ -1,6 +1,8 @@
 // Connecting to the session's compositor and reading its registry.
 #include "platform/wayland/wayland_registry.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include <wayland-client.h>
@@ -43,11 +45,44 @@ const wl_registry_listener REGISTRY_LISTENER = {
     .global_remove = registry_global_remove,
 };
 
+// The report of the request this thread serves, while its connection is
+// open: libwayland logs on the thread that dispatches.
+thread_local DesktopReport* logged_into = nullptr;
+
+// libwayland's log handler: its messages (a compositor's wl_display.error
+// among them, terminal escapes and all) go into the request's report,
+// never to stderr, where the default handler writes them.
+void log_quietly(const char* format, va_list arguments)
+{
+    DesktopReport* report = logged_into;
+    if (!report)
+        return;
+    char* said = report->compositor_said;
+    vsnprintf(said, REPORT_TEXT_ROOM, format, arguments);
+    size_t length = strlen(said);
+    if (length > 0 && said[length - 1] == '\n')
+        said[length - 1] = '\0';
+}
+
+// The handler is the process's, not the connection's: installed once, as
+// the first connection opens, it stays for the life of the process. That
+// is what kova's host wants too: a REXX script that loads KOVA2 has no
+// Wayland client of its own whose messages this would take, and had it
+// one, a compositor's error would still reach it through its own calls.
+void quiet_libwayland()
+{
+    static const bool installed = (wl_log_set_handler_client(log_quietly), true);
+    (void)installed;
+}
+
 }  // namespace
 
-bool wayland_connection_open(WaylandConnection* connection, int64_t deadline_ms)
+bool wayland_connection_open(WaylandConnection* connection, int64_t deadline_ms,
+                             DesktopReport* report)
 {
     *connection = {};
+    quiet_libwayland();
+    logged_into = report;
     int fd = wayland_connect(deadline_ms);
     if (fd < 0)
         return false;
@@ -70,6 +105,7 @@ void wayland_connection_close(WaylandConnection* connection)
     if (connection->display)
         wl_display_disconnect(connection->display);
     *connection = {};
+    logged_into = nullptr;
 }
 
 void* wayland_bind(const WaylandConnection& connection, uint32_t name,

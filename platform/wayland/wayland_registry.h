@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/desktop_report.h"
+
 struct wl_display;
 struct wl_interface;
 struct wl_registry;
@@ -28,7 +30,11 @@ struct WaylandConnection {
 // Connects (socket and connect bounded by deadline_ms), asks for the
 // registry and waits one bounded round trip for its offers. false, with
 // nothing left open, when there is no compositor or it does not answer.
-bool wayland_connection_open(WaylandConnection* connection, int64_t deadline_ms);
+// libwayland's messages never reach stderr: from the first connection on,
+// each goes into the report of the request that this thread serves
+// (report->compositor_said), until the connection closes.
+bool wayland_connection_open(WaylandConnection* connection, int64_t deadline_ms,
+                             DesktopReport* report);
 // Disconnects, dropping every object of the connection with it.
 void wayland_connection_close(WaylandConnection* connection);
 

@@ -11,18 +11,25 @@
 
 namespace {
 
+struct SyncWait {
+    bool answered;
+    bool (*stop)(const void* subject);  // nullptr: never
+    const void* subject;
+};
+
 void sync_done(void* data, wl_callback*, uint32_t)
 {
-    *static_cast<bool*>(data) = true;
+    static_cast<SyncWait*>(data)->answered = true;
 }
 
 const wl_callback_listener SYNC_LISTENER = {
     .done = sync_done,
 };
 
-bool is_set(const void* flag)
+bool answered_or_stopped(const void* subject)
 {
-    return *static_cast<const bool*>(flag);
+    const auto* wait = static_cast<const SyncWait*>(subject);
+    return wait->answered || (wait->stop && wait->stop(wait->subject));
 }
 
 }  // namespace
@@ -61,12 +68,19 @@ bool wayland_dispatch_until(wl_display* display, int64_t deadline_ms,
 
 bool wayland_round_trip(wl_display* display, int64_t deadline_ms)
 {
-    bool answered = false;
+    return wayland_round_trip_unless(display, deadline_ms, nullptr, nullptr);
+}
+
+bool wayland_round_trip_unless(wl_display* display, int64_t deadline_ms,
+                               bool (*stop)(const void* subject), const void* subject)
+{
+    SyncWait wait = {false, stop, subject};
     wl_callback* callback = wl_display_sync(display);
     if (!callback)
         return false;
-    wl_callback_add_listener(callback, &SYNC_LISTENER, &answered);
-    bool done = wayland_dispatch_until(display, deadline_ms, is_set, &answered);
+    wl_callback_add_listener(callback, &SYNC_LISTENER, &wait);
+    bool done = wayland_dispatch_until(display, deadline_ms, answered_or_stopped, &wait) &&
+        wait.answered;
     // An answer that comes after this finds the proxy gone and is dropped.
     wl_callback_destroy(callback);
     return done;

@@ -16,3 +16,7 @@ bool wayland_dispatch_until(wl_display* display, int64_t deadline_ms,
 // wl_display_sync's answer, bounded by deadline_ms: every request made
 // before it has been handled, and its events dispatched, when true.
 bool wayland_round_trip(wl_display* display, int64_t deadline_ms);
+
+// The same, but the wait gives up, false, as soon as stop(subject) holds.
+bool wayland_round_trip_unless(wl_display* display, int64_t deadline_ms,
+                               bool (*stop)(const void* subject), const void* subject);

@@ -77,6 +77,8 @@ void manager_toplevel(void* data, zwlr_foreign_toplevel_manager_v1*,
     auto* session = static_cast<WlrSession*>(data);
     WlrToplevel* toplevel = announced_append(&session->toplevels);
     if (!toplevel) {
+        // Past the list's cap (or without memory): destroyed at once, so
+        // that its events are dropped unread.
         zwlr_foreign_toplevel_handle_v1_destroy(handle);
         return;
     }

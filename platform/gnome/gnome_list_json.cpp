@@ -8,6 +8,7 @@
 
 #include <yajl/yajl_parse.h>
 
+#include "platform/entries/entry_list.h"
 #include "platform/text/title_decode.h"
 
 namespace {
@@ -25,6 +26,10 @@ struct ListRead {
     Depth depth;
     int field;    // the next field of windows[count - 1]
     bool listed;  // the list began (and, OUTSIDE again, ended)
+    // Past ENTRY_LIST_MAX a window's record is still read, into spare,
+    // and left out.
+    bool past_cap;
+    GnomeWindow spare;
 };
 
 constexpr NameProperty NO_NAME = {NAME_ABSENT, nullptr, 0};
@@ -40,7 +45,7 @@ bool next_field_is(ListRead* read, Field field)
 
 GnomeWindow* window_read(ListRead* read)
 {
-    return &read->windows[read->count - 1];
+    return read->past_cap ? &read->spare : &read->windows[read->count - 1];
 }
 
 int on_integer(void* context, long long value)
@@ -101,7 +106,10 @@ int on_start_array(void* context)
     }
     if (read->depth != IN_LIST)
         return 0;
-    if (read->count == read->room) {
+    read->past_cap = read->count == ENTRY_LIST_MAX;
+    if (read->past_cap) {
+        read->spare = {};
+    } else if (read->count == read->room) {
         uint32_t grown = read->room ? 2 * read->room : 16;
         auto* bigger = static_cast<GnomeWindow*>(
             realloc(read->windows, size_t(grown) * sizeof(GnomeWindow)));
@@ -110,7 +118,8 @@ int on_start_array(void* context)
         read->windows = bigger;
         read->room = grown;
     }
-    read->windows[read->count++] = {};
+    if (!read->past_cap)
+        read->windows[read->count++] = {};
     read->depth = IN_WINDOW;
     read->field = ID;
     return 1;

@@ -12,6 +12,7 @@
 // records that the caller frees. False when the text is not exactly of
 // that shape (any other value, a missing or extra field, a number out of
 // its field's range, bytes after the array) or memory runs out; nothing is
-// left allocated then.
+// left allocated then. Past ENTRY_LIST_MAX windows the rest are read
+// and left out.
 bool gnome_windows_from_json(const char* json, size_t length, GnomeWindow** windows,
                              uint32_t* count);

@@ -38,7 +38,8 @@ bool from_script(const KwinScriptSession* session, sd_bus_message* call)
 
 // The strings of an array of variants that each hold one ("av", as KWin
 // sends a script's array of strings), into a malloc'd array of pointers
-// into the message. false on any other content.
+// into the message; past ENTRY_LIST_MAX they are read and left out. false
+// on any other content.
 bool strings_read(sd_bus_message* call, const char*** strings, uint32_t* count)
 {
     *strings = nullptr;
@@ -54,6 +55,8 @@ bool strings_read(sd_bus_message* call, const char*** strings, uint32_t* count)
         if (entered < 0 || sd_bus_message_read_basic(call, 's', &text) <= 0 ||
             sd_bus_message_exit_container(call) < 0)
             return false;
+        if (*count == ENTRY_LIST_MAX)
+            continue;
         if (*count == room) {
             room = room ? 2 * room : 32;
             auto* bigger =

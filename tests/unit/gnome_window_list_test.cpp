@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/entries/entry_list.h"
 #include "platform/gnome/gnome_list_json.h"
 #include "platform/gnome/gnome_window_list.h"
 
@@ -214,6 +215,25 @@ TEST(GnomeListJson, OtherShapesRefused)
         EXPECT_EQ(windows, reinterpret_cast<GnomeWindow*>(&windows)) << json;
         EXPECT_EQ(count, 7u) << json;
     }
+}
+
+// A list longer than a Window List holds gives its first ENTRY_LIST_MAX
+// windows; the rest are still read, so a fault among them refuses it all.
+TEST(GnomeListJson, WindowsPastTheCapAreLeftOut)
+{
+    std::string json = "[";
+    for (uint32_t i = 1; i <= ENTRY_LIST_MAX + 2; i++)
+        json += (i > 1 ? ",[" : "[") + std::to_string(i) + ",\"Window " + std::to_string(i) +
+            "\",1,false,false,\"normal\",false]";
+    json += "]";
+    GnomeWindow* windows = nullptr;
+    uint32_t count = 0;
+    ASSERT_TRUE(gnome_windows_from_json(json.data(), json.size(), &windows, &count));
+    ASSERT_EQ(count, ENTRY_LIST_MAX);
+    EXPECT_STREQ(windows[count - 1].title, "Window 65536");
+    free(windows);
+    std::string faulty = json.substr(0, json.size() - 1) + ",[1]]";
+    EXPECT_FALSE(gnome_windows_from_json(faulty.data(), faulty.size(), &windows, &count));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 // size stays within the bound: all read from outside the run.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -183,6 +184,51 @@ TEST(HostilePeer, CompositorErrorIsSilentAndShownEscaped)
         << listed.err;
     EXPECT_EQ(listed.err.find('\x1b'), std::string::npos) << listed.err;
     peer_stop(&peer);
+}
+
+// Every way these desktops fail kova, in a table: kova and KOVA2 answer
+// ERROR and write nothing on stderr.
+TEST(HostilePeer, EveryFailureIsSilent)
+{
+    struct Row {
+        const char* what;
+        std::vector<std::string> peer;
+        const char* wayland_display;  // in place of the peer's; nullptr: the peer's
+        const char* swaysock;         // in place of the peer's; nullptr: the peer's
+        bool stopped;                 // the peer gets SIGSTOP before the runs
+    };
+    const Row rows[] = {
+        {"no compositor at WAYLAND_DISPLAY", {"wayland-bare"}, "wayland-9", nullptr, false},
+        {"a compositor without a window list", {"wayland-bare"}, nullptr, nullptr, false},
+        {"a compositor's wl_display.error", {"wayland-error", "\x1b[2Jbye"}, nullptr, nullptr,
+         false},
+        {"a compositor flooding", {"wayland-flood"}, nullptr, nullptr, false},
+        {"a compositor that stopped answering", {"wayland-toplevels", "3"}, nullptr, nullptr,
+         true},
+        {"SWAYSOCK naming no socket", {"sway-events", "0"}, "wayland-9", "/nonexistent/sock",
+         false},
+        {"sway that stopped answering", {"sway-events", "0"}, nullptr, nullptr, true},
+        {"sway streaming events", {"sway-events", "30"}, nullptr, nullptr, false},
+    };
+    for (const Row& row : rows) {
+        Peer peer{};
+        std::string why;
+        ASSERT_TRUE(peer_start(&peer, row.peer, &why)) << row.what << ": " << why;
+        if (row.wayland_display)
+            setenv("WAYLAND_DISPLAY", row.wayland_display, 1);
+        if (row.swaysock)
+            setenv("SWAYSOCK", row.swaysock, 1);
+        if (row.stopped) {
+            ASSERT_EQ(kill(peer.desktop.compositor, SIGSTOP), 0) << row.what;
+        }
+        ProgramRun run = run_as_session_user({peer.kova, "Mail*"}, RUN_LIMIT_MS);
+        expect_silent_error(run, std::string(row.what) + ", kova");
+        ProgramRun rexx = kova2_run(peer, "KOVA2('Mail*')");
+        EXPECT_FALSE(rexx.stopped) << row.what;
+        EXPECT_EQ(rexx.out, "ERROR:\n") << row.what;
+        EXPECT_EQ(rexx.err, "") << row.what;
+        peer_stop(&peer);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Connecting to the session's compositor and reading its registry.
 #include "platform/wayland/wayland_registry.h"
 
+#include <pthread.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -47,14 +49,16 @@ const wl_registry_listener REGISTRY_LISTENER = {
 
 // The report of the request this thread serves, while its connection is
 // open: libwayland logs on the thread that dispatches.
-thread_local DesktopReport* logged_into = nullptr;
+pthread_key_t logged_into;
+bool logged_into_made;
 
 // libwayland's log handler: its messages (a compositor's wl_display.error
 // among them, terminal escapes and all) go into the request's report,
 // never to stderr, where the default handler writes them.
 void log_quietly(const char* format, va_list arguments)
 {
-    DesktopReport* report = logged_into;
+    auto* report = logged_into_made
+        ? static_cast<DesktopReport*>(pthread_getspecific(logged_into)) : nullptr;
     if (!report)
         return;
     char* said = report->compositor_said;
@@ -64,15 +68,30 @@ void log_quietly(const char* format, va_list arguments)
         said[length - 1] = '\0';
 }
 
+void install_quiet_log()
+{
+    logged_into_made = pthread_key_create(&logged_into, nullptr) == 0;
+    wl_log_set_handler_client(log_quietly);
+}
+
 // The handler is the process's, not the connection's: installed once, as
 // the first connection opens, it stays for the life of the process. That
 // is what kova's host wants too: a REXX script that loads KOVA2 has no
 // Wayland client of its own whose messages this would take, and had it
 // one, a compositor's error would still reach it through its own calls.
+// pthread_once, not a static's guard, which would need libstdc++.
+pthread_once_t quiet_once = PTHREAD_ONCE_INIT;
+
 void quiet_libwayland()
 {
-    static const bool installed = (wl_log_set_handler_client(log_quietly), true);
-    (void)installed;
+    pthread_once(&quiet_once, install_quiet_log);
+}
+
+// Notes report as the one this thread's messages go into; nullptr: none.
+void log_into(DesktopReport* report)
+{
+    if (logged_into_made)
+        pthread_setspecific(logged_into, report);
 }
 
 }  // namespace
@@ -82,7 +101,7 @@ bool wayland_connection_open(WaylandConnection* connection, int64_t deadline_ms,
 {
     *connection = {};
     quiet_libwayland();
-    logged_into = report;
+    log_into(report);
     int fd = wayland_connect(deadline_ms);
     if (fd < 0)
         return false;
@@ -105,7 +124,7 @@ void wayland_connection_close(WaylandConnection* connection)
     if (connection->display)
         wl_display_disconnect(connection->display);
     *connection = {};
-    logged_into = nullptr;
+    log_into(nullptr);
 }
 
 void* wayland_bind(const WaylandConnection& connection, uint32_t name,

@@ -28,7 +28,7 @@ uint32_t gnome_switch(void* state, HSWITCH hswitch)
 
 }  // namespace
 
-void* gnome_backend_open(sd_bus* bus, const char* shell, int64_t deadline_ms,
+void* gnome_backend_open(SessionBus* bus, const char* shell, int64_t deadline_ms,
                          DesktopReport* report)
 {
     auto* session = static_cast<GnomeSession*>(malloc(sizeof(GnomeSession)));

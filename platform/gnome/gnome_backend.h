@@ -5,13 +5,13 @@
 
 #include "platform/desktop_backend.h"
 
-typedef struct sd_bus sd_bus;
+struct SessionBus;
 
 // The backend's state on the request's session bus, where shell owns
 // org.gnome.Shell; nullptr when out of memory. The bus is closed after the
 // backend's close; report, the request's, outlives it. GNOME_BACKEND's
 // open is nullptr: the session bus module
 // (platform/modules/session_bus_module.cpp) opens it so.
-void* gnome_backend_open(sd_bus* bus, const char* shell, int64_t deadline_ms,
+void* gnome_backend_open(SessionBus* bus, const char* shell, int64_t deadline_ms,
                          DesktopReport* report);
 extern const DesktopBackend GNOME_BACKEND;

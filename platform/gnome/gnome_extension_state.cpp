@@ -39,12 +39,12 @@ DesktopStep step_of_state(int state)
 
 // A call of the shell with two string arguments (the second may be
 // nullptr); its method return, or nullptr.
-sd_bus_message* call_shell(sd_bus* bus, const char* shell, const char* path,
+sd_bus_message* call_shell(SessionBus* bus, const char* shell, const char* path,
                            const char* interface, const char* member, const char* first,
                            const char* second, int64_t deadline_ms)
 {
     sd_bus_message* call = nullptr;
-    bool made = sd_bus_message_new_method_call(bus, &call, shell, path, interface, member) >= 0 &&
+    bool made = sd_bus_message_new_method_call(bus->sd, &call, shell, path, interface, member) >= 0 &&
         sd_bus_message_append(call, "s", first) >= 0 &&
         (!second || sd_bus_message_append(call, "s", second) >= 0);
     sd_bus_message* reply = made ? session_bus_call(bus, call, deadline_ms) : nullptr;
@@ -84,7 +84,7 @@ bool info_read(sd_bus_message* reply, int* state, DesktopReport* report)
 
 }  // namespace
 
-void gnome_extension_state_read(sd_bus* bus, const char* shell, int64_t deadline_ms,
+void gnome_extension_state_read(SessionBus* bus, const char* shell, int64_t deadline_ms,
                                 DesktopReport* report)
 {
     int state = 0;

@@ -7,7 +7,7 @@
 
 #include "platform/desktop_report.h"
 
-typedef struct sd_bus sd_bus;
+struct SessionBus;
 
 // The extension's state, as the shell's ExtensionState numbers it (the
 // same in the 43-44 and the 45 and later API), made a step of report, with
@@ -16,5 +16,5 @@ typedef struct sd_bus sd_bus;
 // not say, is STEP_GNOME_EXTENSION_UNKNOWN; an enabled one that did not
 // list is STEP_GNOME_EXTENSION_SILENT. Two calls to shell (its unique
 // name), each bounded by deadline_ms.
-void gnome_extension_state_read(sd_bus* bus, const char* shell, int64_t deadline_ms,
+void gnome_extension_state_read(SessionBus* bus, const char* shell, int64_t deadline_ms,
                                 DesktopReport* report);

@@ -24,7 +24,7 @@ bool call(GnomeSession* session, const char* destination, const char* path,
           const char* types = nullptr, uint32_t argument = 0)
 {
     sd_bus_message* message = nullptr;
-    bool made = sd_bus_message_new_method_call(session->bus, &message, destination, path,
+    bool made = sd_bus_message_new_method_call(session->bus->sd, &message, destination, path,
                                                interface, member) >= 0 &&
         (!types || sd_bus_message_append(message, types, argument) >= 0);
     *reply = made ? session_bus_call(session->bus, message, session->deadline_ms) : nullptr;
@@ -46,7 +46,7 @@ bool windows_read(GnomeSession* session, sd_bus_message* reply)
 
 }  // namespace
 
-void gnome_session_open(GnomeSession* session, sd_bus* bus, const char* shell,
+void gnome_session_open(GnomeSession* session, SessionBus* bus, const char* shell,
                         int64_t deadline_ms, DesktopReport* report)
 {
     *session = {};

@@ -11,7 +11,7 @@
 #include "platform/gnome/gnome_window_list.h"
 
 struct GnomeSession {
-    sd_bus* bus;                 // the request's, not the session's own
+    SessionBus* bus;                 // the request's, not the session's own
     char shell[BUS_NAME_ROOM];   // org.gnome.Shell's owner when opened
     int64_t deadline_ms;
     DesktopReport* report;       // the request's, for a diagnosis
@@ -26,7 +26,7 @@ struct GnomeSession {
 // The shell on the request's session bus, where shell owns
 // org.gnome.Shell, every wait ending by deadline_ms. The bus and report
 // outlive the session; the bus is closed after it.
-void gnome_session_open(GnomeSession* session, sd_bus* bus, const char* shell,
+void gnome_session_open(GnomeSession* session, SessionBus* bus, const char* shell,
                         int64_t deadline_ms, DesktopReport* report);
 void gnome_session_close(GnomeSession* session);
 

@@ -30,7 +30,7 @@ uint32_t script_switch(void* state, HSWITCH hswitch)
 
 }  // namespace
 
-void* kwin_script_backend_open(sd_bus* bus, const char* kwin, int64_t deadline_ms)
+void* kwin_script_backend_open(SessionBus* bus, const char* kwin, int64_t deadline_ms)
 {
     auto* session = static_cast<KwinScriptSession*>(malloc(sizeof(KwinScriptSession)));
     if (session)

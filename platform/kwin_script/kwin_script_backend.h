@@ -6,11 +6,11 @@
 
 #include "platform/desktop_backend.h"
 
-typedef struct sd_bus sd_bus;
+struct SessionBus;
 
 // The route's state on the request's session bus, where kwin owns
 // org.kde.KWin; nullptr when out of memory. The bus is closed after the
 // backend's close. KWIN_SCRIPT_BACKEND's open is nullptr: the session bus
 // module (platform/modules/session_bus_module.cpp) opens it so.
-void* kwin_script_backend_open(sd_bus* bus, const char* kwin, int64_t deadline_ms);
+void* kwin_script_backend_open(SessionBus* bus, const char* kwin, int64_t deadline_ms);
 extern const DesktopBackend KWIN_SCRIPT_BACKEND;

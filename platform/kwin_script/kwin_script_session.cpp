@@ -159,7 +159,7 @@ bool activated(const void* subject)
 sd_bus_message* scripting_call(KwinScriptSession* session, const char* member)
 {
     sd_bus_message* call = nullptr;
-    if (sd_bus_message_new_method_call(session->bus, &call, KWIN_NAME, "/Scripting",
+    if (sd_bus_message_new_method_call(session->bus->sd, &call, KWIN_NAME, "/Scripting",
                                        "org.kde.kwin.Scripting", member) < 0)
         return nullptr;
     return call;
@@ -178,10 +178,10 @@ bool script_load(KwinScriptSession* session)
     int64_t left = session->deadline_ms - monotonic_ms();
     bool sent = load && start && left > 0 &&
         sd_bus_message_append(load, "ss", session->file.path, session->script_name) >= 0 &&
-        sd_bus_call_async(session->bus, &session->load, load, on_loaded, session,
+        sd_bus_call_async(session->bus->sd, &session->load, load, on_loaded, session,
                           uint64_t(left) * 1000) >= 0 &&
         sd_bus_message_set_expect_reply(start, 0) >= 0 &&
-        sd_bus_send(session->bus, start, nullptr) >= 0;
+        sd_bus_send(session->bus->sd, start, nullptr) >= 0;
     sd_bus_message_unref(load);
     sd_bus_message_unref(start);
     return sent;
@@ -200,7 +200,7 @@ void script_unload(KwinScriptSession* session)
 
 }  // namespace
 
-void kwin_script_session_open(KwinScriptSession* session, sd_bus* bus,
+void kwin_script_session_open(KwinScriptSession* session, SessionBus* bus,
                               const char* kwin, int64_t deadline_ms)
 {
     *session = {};
@@ -234,7 +234,7 @@ bool kwin_script_entries_read(KwinScriptSession* session)
     const char* unique = nullptr;
     if (!session_bus_unique_name(session->bus, session->deadline_ms, &unique) ||
         !kwin_script_name_make(session->script_name) ||
-        sd_bus_add_object_vtable(session->bus, &session->object, KWIN_SCRIPT_PATH,
+        sd_bus_add_object_vtable(session->bus->sd, &session->object, KWIN_SCRIPT_PATH,
                                  KWIN_SCRIPT_INTERFACE, OBJECT_VTABLE, session) < 0)
         return false;
     if (!kwin_script_secret_make(session->secret))

@@ -14,7 +14,7 @@
 typedef struct sd_bus_slot sd_bus_slot;
 
 struct KwinScriptSession {
-    sd_bus* bus;               // the request's, not the session's own
+    SessionBus* bus;               // the request's, not the session's own
     int64_t deadline_ms;
     char kwin[BUS_NAME_ROOM];  // org.kde.KWin's owner: the one caller heard
     char script_name[KWIN_SCRIPT_NAME_ROOM];
@@ -41,7 +41,7 @@ struct KwinScriptSession {
 // The route on the request's session bus, whose org.kde.KWin kwin owns,
 // every wait ending by deadline_ms. The bus outlives the session: its
 // owner closes it after kwin_script_session_close, sending what is queued.
-void kwin_script_session_open(KwinScriptSession* session, sd_bus* bus,
+void kwin_script_session_open(KwinScriptSession* session, SessionBus* bus,
                               const char* kwin, int64_t deadline_ms);
 
 // Answers a List still held (no switch), closes the file if KWin never

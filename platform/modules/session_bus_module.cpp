@@ -20,7 +20,7 @@ enum Desktop { KWIN, GNOME_SHELL };
 const char* const DESKTOP_NAMES[] = {"org.kde.KWin", "org.gnome.Shell"};
 
 struct BusRequest {
-    sd_bus* bus;
+    SessionBus* bus;
     int64_t deadline_ms;
     ServedBackend served;  // KWIN_SCRIPT_BACKEND or GNOME_BACKEND
 };
@@ -29,7 +29,7 @@ struct BusRequest {
 // the Wayland registry offered nothing to has said why.
 void* bus_open(int64_t deadline_ms, DesktopReport* report)
 {
-    sd_bus* bus = session_bus_open(deadline_ms);
+    SessionBus* bus = session_bus_open(deadline_ms);
     if (!bus)
         return nullptr;
     auto* request = static_cast<BusRequest*>(calloc(1, sizeof(BusRequest)));

@@ -3,7 +3,8 @@
 // a sway that streams events in place of a reply, a compositor that
 // floods, one that announces toplevels without end, lists longer than a
 // Window List holds, a wl_display.error with terminal escapes in its
-// message. Each run answers within the request's bound, writes nothing on
+// message, and on the session bus a shell (kova-bus-peer) that answers
+// with, or sends unasked, messages past what a request may hold. Each run answers within the request's bound, writes nothing on
 // stderr (kova-list says why there, made visible), and its peak resident
 // size stays within the bound: all read from outside the run.
 #include <gtest/gtest.h>
@@ -73,6 +74,50 @@ void peer_stop(Peer* peer)
 {
     wayland_desktop_stop(&peer->desktop);
     unsetenv("SWAYSOCK");
+}
+
+// A session bus of the peer's desktop, and on it kova-bus-peer with the
+// words (none: no client on it), made this process's session bus.
+struct BusPeer {
+    SessionProgram bus;
+    SessionProgram client;
+};
+
+bool bus_peer_start(BusPeer* bus, const Peer& peer, const std::vector<std::string>& words,
+                    std::string* why)
+{
+    std::string address = "unix:path=" + peer.desktop.runtime_dir + "/bus";
+    std::vector<std::string> variables = {"XDG_RUNTIME_DIR=" + peer.desktop.runtime_dir,
+                                          "DBUS_SESSION_BUS_ADDRESS=" + address};
+    bus->client.pid = 0;
+    if (!session_program_start(&bus->bus,
+                               {"dbus-daemon", "--session", "--nofork", "--print-pid",
+                                "--address=" + address},
+                               variables) ||
+        !session_program_await(&bus->bus, std::to_string(bus->bus.pid), START_MS)) {
+        *why = "no dbus-daemon";
+        return false;
+    }
+    use_wayland_session(peer.desktop.runtime_dir, peer.desktop.wayland_display, address);
+    if (words.empty())
+        return true;
+    std::string program = wayland_desktop_program(peer.desktop, KOVA_BUS_PEER_PATH);
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), words.begin(), words.end());
+    if (program.empty() || !session_program_start(&bus->client, argv, variables) ||
+        !session_program_await(&bus->client, "ready", START_MS)) {
+        *why = "kova-bus-peer did not start";
+        return false;
+    }
+    return true;
+}
+
+void bus_peer_stop(BusPeer* bus)
+{
+    if (bus->client.pid > 0)
+        session_program_stop(&bus->client);
+    session_program_stop(&bus->bus);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 // KOVA2 called once in regina as the session's user, with the words.
@@ -184,6 +229,32 @@ TEST(HostilePeer, CompositorErrorIsSilentAndShownEscaped)
         << listed.err;
     EXPECT_EQ(listed.err.find('\x1b'), std::string::npos) << listed.err;
     peer_stop(&peer);
+}
+
+// A shell on the session bus whose reply to kova's list, or whose messages
+// sent to kova unasked while it waits, are past what a request may hold:
+// each run ends in ERROR within the bound, having held none of it.
+TEST(HostilePeer, OversizedBusMessagesEndInError)
+{
+    const std::string size = std::to_string(100 << 20);
+    const StreamRow rows[] = {
+        {"a shell answering the list with 100 MiB", {"reply", size}},
+        {"a shell sending 100 MiB signals to kova", {"signal", size}},
+    };
+    for (const StreamRow& row : rows) {
+        Peer peer{};
+        BusPeer bus{};
+        std::string why;
+        ASSERT_TRUE(peer_start(&peer, {"wayland-bare"}, &why)) << row.what << ": " << why;
+        ASSERT_TRUE(bus_peer_start(&bus, peer, row.peer, &why)) << row.what << ": " << why;
+        expect_silent_error(run_as_session_user({peer.kova, "Mail*"}, RUN_LIMIT_MS),
+                            std::string(row.what) + ", kova");
+        ProgramRun listed = run_as_session_user({peer.kova_list}, RUN_LIMIT_MS);
+        expect_run(listed, 2, std::string(row.what) + ", kova-list");
+        EXPECT_EQ(listed.out, "") << row.what;
+        bus_peer_stop(&bus);
+        peer_stop(&peer);
+    }
 }
 
 // Every way these desktops fail kova, in a table: kova and KOVA2 answer

@@ -4,8 +4,9 @@
 // floods, one that announces toplevels without end, lists longer than a
 // Window List holds, a wl_display.error with terminal escapes in its
 // message, and on the session bus a shell (kova-bus-peer) that answers
-// with, or sends unasked, messages past what a request may hold. Each run answers within the request's bound, writes nothing on
-// stderr (kova-list says why there, made visible), and its peak resident
+// with, or sends unasked, messages past what a request may hold. Each run
+// answers within the request's bound, writes nothing on stderr (kova-list
+// says why there, made visible), and its peak resident
 // size stays within the bound: all read from outside the run.
 #include <gtest/gtest.h>
 
@@ -267,19 +268,28 @@ TEST(HostilePeer, EveryFailureIsSilent)
         const char* wayland_display;  // in place of the peer's; nullptr: the peer's
         const char* swaysock;         // in place of the peer's; nullptr: the peer's
         bool stopped;                 // the peer gets SIGSTOP before the runs
+        // A session bus too, with kova-bus-peer's word ("": no client on
+        // it); nullptr: none.
+        const char* bus;
     };
     const Row rows[] = {
-        {"no compositor at WAYLAND_DISPLAY", {"wayland-bare"}, "wayland-9", nullptr, false},
-        {"a compositor without a window list", {"wayland-bare"}, nullptr, nullptr, false},
+        {"no compositor at WAYLAND_DISPLAY", {"wayland-bare"}, "wayland-9", nullptr, false,
+         nullptr},
+        {"a compositor without a window list", {"wayland-bare"}, nullptr, nullptr, false,
+         nullptr},
         {"a compositor's wl_display.error", {"wayland-error", "\x1b[2Jbye"}, nullptr, nullptr,
-         false},
-        {"a compositor flooding", {"wayland-flood"}, nullptr, nullptr, false},
+         false, nullptr},
+        {"a compositor flooding", {"wayland-flood"}, nullptr, nullptr, false, nullptr},
         {"a compositor that stopped answering", {"wayland-toplevels", "3"}, nullptr, nullptr,
-         true},
+         true, nullptr},
         {"SWAYSOCK naming no socket", {"sway-events", "0"}, "wayland-9", "/nonexistent/sock",
-         false},
-        {"sway that stopped answering", {"sway-events", "0"}, nullptr, nullptr, true},
-        {"sway streaming events", {"sway-events", "30"}, nullptr, nullptr, false},
+         false, nullptr},
+        {"sway that stopped answering", {"sway-events", "0"}, nullptr, nullptr, true, nullptr},
+        {"sway streaming events", {"sway-events", "30"}, nullptr, nullptr, false, nullptr},
+        {"a bus with no org.kde.KWin nor org.gnome.Shell owner", {"wayland-bare"}, nullptr,
+         nullptr, false, ""},
+        {"org.gnome.Shell owned without kova's extension", {"wayland-bare"}, nullptr, nullptr,
+         false, "bare"},
     };
     for (const Row& row : rows) {
         Peer peer{};
@@ -289,6 +299,13 @@ TEST(HostilePeer, EveryFailureIsSilent)
             setenv("WAYLAND_DISPLAY", row.wayland_display, 1);
         if (row.swaysock)
             setenv("SWAYSOCK", row.swaysock, 1);
+        BusPeer bus{};
+        if (row.bus) {
+            std::vector<std::string> words;
+            if (*row.bus)
+                words.push_back(row.bus);
+            ASSERT_TRUE(bus_peer_start(&bus, peer, words, &why)) << row.what << ": " << why;
+        }
         if (row.stopped) {
             ASSERT_EQ(kill(peer.desktop.compositor, SIGSTOP), 0) << row.what;
         }
@@ -298,6 +315,8 @@ TEST(HostilePeer, EveryFailureIsSilent)
         EXPECT_FALSE(rexx.stopped) << row.what;
         EXPECT_EQ(rexx.out, "ERROR:\n") << row.what;
         EXPECT_EQ(rexx.err, "") << row.what;
+        if (row.bus)
+            bus_peer_stop(&bus);
         peer_stop(&peer);
     }
 }

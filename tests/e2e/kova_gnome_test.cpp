@@ -445,7 +445,8 @@ TEST_F(GnomeKova, WhichSessionIsGnome)
 }
 
 // A shell that stops answering (SIGSTOP): kova gives up with an error
-// within 3 s, checks included, and kova-list says it stopped answering.
+// within 3 s, checks included, writing nothing, and kova-list says it
+// stopped answering.
 TEST_F(GnomeKova, StoppedShellIsAnErrorWithin3s)
 {
     ASSERT_EQ(kill(desktop.shell.pid, SIGSTOP), 0);
@@ -458,6 +459,7 @@ TEST_F(GnomeKova, StoppedShellIsAnErrorWithin3s)
             ProgramRun run = run_as_session_user(argv, 10000);
             EXPECT_EQ(run.exit_code, 2) << check;
             EXPECT_LT(run.elapsed_ms, 3000) << check;
+            EXPECT_EQ(run.out + run.err, "") << check;
         }
         ProgramRun listed = run_as_session_user({kova_list, "mail*"}, 10000);
         EXPECT_EQ(listed.exit_code, 2) << listed.out << listed.err;

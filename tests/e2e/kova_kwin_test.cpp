@@ -436,8 +436,8 @@ TEST_F(KwinKova, RouteByTheSessionsVariables)
 const char NO_COMPOSITOR[] = "WAYLAND_DISPLAY=kova-no-compositor";
 
 // A KWin that stops answering (SIGSTOP): kova gives up with an error
-// within 3 s, checks included, and kova-list says the desktop stopped
-// answering, on either route (the ungranted kova tries
+// within 3 s, checks included, writing nothing, and kova-list says the
+// desktop stopped answering, on either route (the ungranted kova tries
 // the native one first, which waits for KWin's Wayland answer; with no
 // compositor to try, the script route waits for KWin's D-Bus one); the
 // script route leaves no file, and once KWin goes on no script stays
@@ -475,6 +475,8 @@ TEST_F(KwinKova, StoppedKwinIsAnErrorWithin3s)
                 if (run_of.says_why) {
                     EXPECT_NE(run.err.find("the desktop stopped answering"), std::string::npos)
                         << what << ": " << run.err;
+                } else {
+                    EXPECT_EQ(run.out + run.err, "") << what;
                 }
                 // A script kova asked KWin to load, it asked KWin to unload
                 // again as it gave up, by the script's name.

@@ -453,8 +453,8 @@ TEST_P(SwayKova, LoneStarInATerminal)
 }
 
 // A sway that stops answering (SIGSTOP): kova gives up with an error
-// within 3 s, checks included, and the focus is where it was; kova-list
-// says the desktop stopped answering, within the same 3 s.
+// within 3 s, checks included, writing nothing, and the focus is where it
+// was; kova-list says the desktop stopped answering, within the same 3 s.
 TEST_P(SwayKova, StoppedSwayIsAnErrorWithin3s)
 {
     const std::vector<std::vector<std::string>> runs = {
@@ -472,6 +472,8 @@ TEST_P(SwayKova, StoppedSwayIsAnErrorWithin3s)
             if (argv[0] == KOVA_LIST_PATH) {
                 EXPECT_NE(run.err.find("the desktop stopped answering"), std::string::npos)
                     << run.err;
+            } else {
+                EXPECT_EQ(run.out + run.err, "") << argv.back();
             }
         }
     }

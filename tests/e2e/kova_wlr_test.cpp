@@ -178,7 +178,7 @@ TEST_P(WlrKova, MinimizedIsRestored)
 }
 
 // A compositor that stops answering (SIGSTOP): ERROR within 3 s, checks
-// included, and the focus where it was.
+// included, nothing written, and the focus where it was.
 TEST_P(WlrKova, StoppedCompositorIsAnErrorWithin3s)
 {
     ASSERT_EQ(kill(desktop.compositor, SIGSTOP), 0);
@@ -189,6 +189,7 @@ TEST_P(WlrKova, StoppedCompositorIsAnErrorWithin3s)
             ProgramRun run = run_program_for(argv, RUN_MS);
             EXPECT_EQ(run.exit_code, 2) << name() << ": " << argv.back();
             EXPECT_LT(run.elapsed_ms, ERROR_MS) << name() << ": " << argv.back();
+            EXPECT_EQ(run.out + run.err, "") << name() << ": " << argv.back();
         }
     }
     EXPECT_TRUE(await("the Editor still activated",

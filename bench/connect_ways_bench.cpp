@@ -85,7 +85,6 @@ bool open_once(Way way)
         connection = x11_setup_hand_over(fd, pair[1], &reply, &watchdog);
         if (!connection)
             x11_watchdog_stop(&watchdog);
-        free(reply.bytes);
         if (!connection)
             return false;
     } else {

@@ -65,7 +65,6 @@ xcb_connection_t* connect_with_cookie(X11Session* session, int fd, int display_n
         x11_setup_hand_over(fd, pair[1], &reply, &session->watchdog);
     if (!connection)
         x11_watchdog_stop(&session->watchdog);
-    free(reply.bytes);
     return connection;
 }
 

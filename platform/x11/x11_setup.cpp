@@ -163,10 +163,11 @@ bool x11_setup_pair(int pair[2])
     return socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair) == 0;
 }
 
-xcb_connection_t* x11_setup_hand_over(int fd, int xcb_end, const X11SetupReply* reply,
+xcb_connection_t* x11_setup_hand_over(int fd, int xcb_end, X11SetupReply* reply,
                                       X11Watchdog* watchdog)
 {
     x11_watchdog_feed(watchdog, reply->bytes, reply->length);
+    *reply = {nullptr, 0};
     // No authorization: what libxcb sends goes no further than the pair.
     xcb_connection_t* connection = xcb_connect_to_fd(xcb_end, nullptr);
     int own = xcb_get_file_descriptor(connection);

@@ -51,6 +51,6 @@ bool x11_setup_pair(int pair[2]);
 // started with the pair's other end, takes libxcb's request and gives it
 // the reply; then fd takes the place of xcb_end. The connection owns fd
 // and xcb_end from here, also when it fails: nullptr then. The reply's
-// bytes must stay until the connection is returned.
-xcb_connection_t* x11_setup_hand_over(int fd, int xcb_end, const X11SetupReply* reply,
+// bytes go to the watchdog, which frees them.
+xcb_connection_t* x11_setup_hand_over(int fd, int xcb_end, X11SetupReply* reply,
                                       X11Watchdog* watchdog);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 
 #include "platform/posix/monotonic_clock.h"
@@ -20,11 +21,17 @@ namespace {
 // header alone.
 constexpr size_t XCB_SETUP_REQUEST = 12;
 
+// On the watchdog's thread, or before it runs: bytes given by then are
+// freed here, any given later by x11_watchdog_stop.
 void end_feed(X11Watchdog* watchdog)
 {
     if (watchdog->feed.socket >= 0)
         close(watchdog->feed.socket);
     watchdog->feed.socket = -1;
+    if (__atomic_load_n(&watchdog->feed.given, __ATOMIC_ACQUIRE)) {
+        free(watchdog->feed.bytes);
+        watchdog->feed.bytes = nullptr;
+    }
 }
 
 // One step on the feed's socket once poll says it is ready: take
@@ -125,7 +132,7 @@ bool x11_watchdog_start(X11Watchdog* watchdog, int socket, int64_t deadline_ms,
     return started;
 }
 
-void x11_watchdog_feed(X11Watchdog* watchdog, const uint8_t* bytes, size_t length)
+void x11_watchdog_feed(X11Watchdog* watchdog, uint8_t* bytes, size_t length)
 {
     watchdog->feed.bytes = bytes;
     watchdog->feed.length = length;
@@ -138,6 +145,8 @@ void x11_watchdog_stop(X11Watchdog* watchdog)
     while (write(watchdog->wake, &one, sizeof one) < 0 && errno == EINTR) {
     }
     pthread_join(watchdog->thread, nullptr);
+    free(watchdog->feed.bytes);  // given once the thread had ended the feed
+    watchdog->feed.bytes = nullptr;
     close(watchdog->wake);
     close(watchdog->socket);
 }

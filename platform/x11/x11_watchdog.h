@@ -18,7 +18,7 @@
 // the time libxcb writes.
 struct X11Feed {
     int socket;  // ours to close; -1: nothing to feed
-    const uint8_t* bytes;
+    uint8_t* bytes;  // the watchdog's once given
     size_t length;
     bool given;  // bytes and length are set (x11_watchdog_feed); atomic access
 };
@@ -40,10 +40,10 @@ struct X11Watchdog {
 bool x11_watchdog_start(X11Watchdog* watchdog, int socket, int64_t deadline_ms,
                         int feed_socket = -1);
 
-// The reply to write on the feed's socket once libxcb's request came;
-// bytes stay the caller's until the connection is set up, or the
-// watchdog stopped.
-void x11_watchdog_feed(X11Watchdog* watchdog, const uint8_t* bytes, size_t length);
+// The reply to write on the feed's socket once libxcb's request came:
+// bytes (malloc'd) are the watchdog's from here, freed on its thread when
+// the feed ends, or by x11_watchdog_stop.
+void x11_watchdog_feed(X11Watchdog* watchdog, uint8_t* bytes, size_t length);
 
 // Stops and joins the thread and closes its descriptors.
 void x11_watchdog_stop(X11Watchdog* watchdog);

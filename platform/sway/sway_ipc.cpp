@@ -13,30 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/fd_ready.h"
 #include "platform/posix/monotonic_clock.h"
 
 namespace {
 
 constexpr char MAGIC[SWAY_IPC_MAGIC_SIZE + 1] = "i3-ipc";
-
-// Waits until fd is ready for events; false at the deadline or when the
-// socket failed.
-bool await_ready(int fd, short events, int64_t deadline_ms)
-{
-    for (;;) {
-        int64_t left = deadline_ms - monotonic_ms();
-        if (left <= 0)
-            return false;
-        pollfd ready{fd, events, 0};
-        int count = poll(&ready, 1, int(left));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        // A hang-up with data still queued is read to its end first.
-        return (ready.revents & events) != 0;
-    }
-}
 
 bool write_all(int fd, const uint8_t* bytes, size_t length, int64_t deadline_ms)
 {
@@ -48,7 +30,7 @@ bool write_all(int fd, const uint8_t* bytes, size_t length, int64_t deadline_ms)
         } else if (wrote < 0 && errno == EINTR) {
             continue;
         } else if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!await_ready(fd, POLLOUT, deadline_ms))
+            if (!fd_ready_before(fd, POLLOUT, deadline_ms))
                 return false;
         } else {
             return false;
@@ -72,7 +54,7 @@ bool read_all(int fd, void* to, size_t length, int64_t deadline_ms)
         } else if (got < 0 && errno == EINTR) {
             continue;
         } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!await_ready(fd, POLLIN, deadline_ms))
+            if (!fd_ready_before(fd, POLLIN, deadline_ms))
                 return false;
         } else {
             return false;  // closed, or broken

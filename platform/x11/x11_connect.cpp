@@ -18,7 +18,7 @@
 
 #include <xcb/xcb.h>
 
-#include "platform/posix/monotonic_clock.h"
+#include "platform/posix/fd_ready.h"
 #include "platform/posix/name_lookup.h"
 
 namespace {
@@ -33,21 +33,10 @@ bool connect_before(int fd, const sockaddr* address, socklen_t length,
         return true;
     if (errno != EINPROGRESS && errno != EINTR)
         return false;
-    for (;;) {
-        int64_t left = deadline_ms - monotonic_ms();
-        if (left <= 0)
-            return false;
-        pollfd writable{fd, POLLOUT, 0};
-        int ready = poll(&writable, 1, int(left));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return false;
-        int error = 0;
-        socklen_t size = sizeof error;
-        return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
-            error == 0;
-    }
+    int error = 0;
+    socklen_t size = sizeof error;
+    return fd_ready_before(fd, POLLOUT, deadline_ms) &&
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
 }
 
 int connect_unix(const char* path, bool abstract, int64_t deadline_ms)

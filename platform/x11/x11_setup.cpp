@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/posix/monotonic_clock.h"
+#include "platform/posix/fd_ready.h"
 
 namespace {
 
@@ -25,22 +25,6 @@ constexpr size_t padded(size_t length)
     return (length + 3) & ~size_t(3);
 }
 
-// Waits until fd is ready for events; false at the deadline or when the
-// socket fails.
-bool ready_before(int fd, short events, int64_t deadline_ms)
-{
-    for (;;) {
-        int64_t left = deadline_ms - monotonic_ms();
-        if (left <= 0)
-            return false;
-        pollfd socket{fd, events, 0};
-        int ready = poll(&socket, 1, int(left));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        return ready > 0 && (socket.revents & events);
-    }
-}
-
 bool send_all(int fd, const uint8_t* bytes, size_t length, int64_t deadline_ms)
 {
     size_t sent = 0;
@@ -50,7 +34,7 @@ bool send_all(int fd, const uint8_t* bytes, size_t length, int64_t deadline_ms)
             sent += size_t(put);
         else if (put < 0 && errno == EINTR)
             continue;
-        else if (put == 0 || errno != EAGAIN || !ready_before(fd, POLLOUT, deadline_ms))
+        else if (put == 0 || errno != EAGAIN || !fd_ready_before(fd, POLLOUT, deadline_ms))
             return false;
     }
     return true;
@@ -65,7 +49,7 @@ bool read_all(int fd, uint8_t* bytes, size_t length, int64_t deadline_ms)
             got += size_t(read);
         else if (read < 0 && errno == EINTR)
             continue;
-        else if (read == 0 || errno != EAGAIN || !ready_before(fd, POLLIN, deadline_ms))
+        else if (read == 0 || errno != EAGAIN || !fd_ready_before(fd, POLLIN, deadline_ms))
             return false;
     }
     return true;

@@ -14,7 +14,18 @@
 #include "platform/wayland/wayland_wait.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
+// libwayland 1.23 and later grow a connection's buffers as a compositor
+// sends faster than it is read, and some releases without bound; older
+// ones keep them at the smallest size and lack the call, which is then
+// null here.
+extern "C" void wl_display_set_max_buffer_size(wl_display* display, size_t max_buffer_size)
+    __attribute__((weak));
+
 namespace {
+
+// The buffers' size in libwayland before they could grow: a flood then
+// waits in the socket, and is read as it is dispatched.
+constexpr size_t BUFFER_MAX = 4096;
 
 void registry_global(void* data, wl_registry*, uint32_t name, const char* interface,
                      uint32_t version)
@@ -106,6 +117,8 @@ bool wayland_connection_open(WaylandConnection* connection, int64_t deadline_ms,
     if (fd < 0)
         return false;
     connection->display = wl_display_connect_to_fd(fd);  // closes fd on failure
+    if (connection->display && wl_display_set_max_buffer_size)
+        wl_display_set_max_buffer_size(connection->display, BUFFER_MAX);
     if (connection->display)
         connection->registry = wl_display_get_registry(connection->display);
     bool offered = connection->registry &&

@@ -14,10 +14,9 @@
 #include "platform/wayland/wayland_wait.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
-// libwayland 1.23 and later grow a connection's buffers as a compositor
-// sends faster than it is read, and some releases without bound; older
-// ones keep them at the smallest size and lack the call, which is then
-// null here.
+// libwayland 1.23 and later let a connection's buffers grow while a
+// compositor sends faster than they are read; older ones keep them at the
+// smallest size and lack the call, which is then null here.
 extern "C" void wl_display_set_max_buffer_size(wl_display* display, size_t max_buffer_size)
     __attribute__((weak));
 

@@ -160,9 +160,7 @@ bool relay_wait(SessionBus* bus, int64_t deadline_ms)
         return false;
     uint64_t timeout_usec = UINT64_MAX;
     if (sd_bus_get_timeout(bus->sd, &timeout_usec) > 0 && timeout_usec != UINT64_MAX) {
-        struct timespec now = {};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        uint64_t now_usec = uint64_t(now.tv_sec) * 1000000 + uint64_t(now.tv_nsec) / 1000;
+        uint64_t now_usec = uint64_t(monotonic_us());
         int64_t due_ms =
             timeout_usec > now_usec ? int64_t((timeout_usec - now_usec + 999) / 1000) : 0;
         if (due_ms < left_ms)

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/posix/monotonic_clock.h"
+
 enum DeadlineJobState { JOB_RUNNING, JOB_ENDED, JOB_LEFT };
 
 // What the thread and its waiter share, freed by whichever of the two is
@@ -31,7 +33,7 @@ constexpr uint32_t LEFT_MAX = 8;
 // How long the waiter watches for the job's end on its own processor
 // before it sleeps: a job that reads a local file ends sooner than a
 // sleeping thread can be woken.
-constexpr int64_t WATCH_NS = 300000;
+constexpr int64_t WATCH_US = 300;
 
 using Job = DeadlineJobThread;
 
@@ -143,15 +145,10 @@ DeadlineJobThread* deadline_job_start(const char* key, const DeadlineJob& work)
 DeadlineJobEnd deadline_job_wait(DeadlineJobThread* thread, int64_t deadline_ms)
 {
     Job* job = thread;  // the same block
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    int64_t watch_end = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec + WATCH_NS;
-    while (__atomic_load_n(&job->state, __ATOMIC_ACQUIRE) == JOB_RUNNING) {
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        if (int64_t(now.tv_sec) * 1000000000 + now.tv_nsec >= watch_end)
-            break;
+    int64_t watch_end = monotonic_us() + WATCH_US;
+    while (__atomic_load_n(&job->state, __ATOMIC_ACQUIRE) == JOB_RUNNING &&
+           monotonic_us() < watch_end)
         sched_yield();
-    }
     timespec at;
     at.tv_sec = time_t(deadline_ms / 1000);
     at.tv_nsec = long(deadline_ms % 1000) * 1000000;

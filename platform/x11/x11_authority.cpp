@@ -313,8 +313,3 @@ AuthorityRead authority_read(const AuthorityPeer* peer, int64_t deadline_ms, X11
     authority_read_begin(peer, deadline_ms, &pending);
     return authority_read_end(&pending, deadline_ms, cookie);
 }
-
-bool authority_read_cookie(const AuthorityPeer* peer, int64_t deadline_ms, X11Cookie* cookie)
-{
-    return authority_read(peer, deadline_ms, cookie) == AUTHORITY_FOUND;
-}

@@ -89,6 +89,3 @@ void authority_read_begin(const AuthorityPeer* peer, int64_t deadline_ms,
                           AuthorityPending* pending);
 AuthorityRead authority_read_end(AuthorityPending* pending, int64_t deadline_ms,
                                  X11Cookie* cookie);
-
-// authority_read's answer as whether a cookie was found.
-bool authority_read_cookie(const AuthorityPeer* peer, int64_t deadline_ms, X11Cookie* cookie);

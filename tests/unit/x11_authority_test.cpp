@@ -341,7 +341,7 @@ TEST(AuthorityReadCookie, ReadsOnlyTheNamedRegularFile)
         set_variable("HOME", row.home);
         auto lookup = std::async(std::launch::async, [&here] {
             X11Cookie cookie;
-            bool ok = authority_read_cookie(&here, LATER, &cookie);
+            bool ok = authority_read(&here, LATER, &cookie) == AUTHORITY_FOUND;
             return found(ok, cookie);
         });
         if (lookup.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {

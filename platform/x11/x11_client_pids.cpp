@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/x11/x11_key_place.h"
+
 namespace {
 
 // libxcb keys an extension's data by this object's address.
@@ -89,23 +91,9 @@ void x11_client_pids_take(xcb_connection_t* connection, X11ClientPids* asked,
 
 namespace {
 
-struct ClientOf {
-    uint32_t client;  // the window's client bits
-    uint32_t index;   // in windows
-};
-
-int by_client(const void* a, const void* b)
-{
-    auto* x = static_cast<const ClientOf*>(a);
-    auto* y = static_cast<const ClientOf*>(b);
-    if (x->client != y->client)
-        return x->client < y->client ? -1 : 1;
-    return x->index < y->index ? -1 : x->index > y->index;
-}
-
 // Sets pid for each window of client: by a search of the sorted clients,
 // or, without them (no memory), by a look at every window.
-void give_pid(const ClientOf* sorted, const X11Window* windows, uint32_t count,
+void give_pid(const X11KeyPlace* sorted, const X11Window* windows, uint32_t count,
               uint32_t resource_mask, uint32_t client, uint32_t pid, uint32_t* pids)
 {
     if (!sorted) {
@@ -118,13 +106,13 @@ void give_pid(const ClientOf* sorted, const X11Window* windows, uint32_t count,
     uint32_t high = count;
     while (low < high) {
         uint32_t middle = low + (high - low) / 2;
-        if (sorted[middle].client < client)
+        if (sorted[middle].key < client)
             low = middle + 1;
         else
             high = middle;
     }
-    for (uint32_t i = low; i < count && sorted[i].client == client; i++)
-        pids[sorted[i].index] = pid;
+    for (uint32_t i = low; i < count && sorted[i].key == client; i++)
+        pids[sorted[i].place] = pid;
 }
 
 }  // namespace
@@ -136,11 +124,11 @@ void x11_client_pids_decode(const uint8_t* reply, size_t length, uint32_t resour
         return;
     // Each value is matched to its windows by a search, so that a reply of
     // as many values as windows costs no more than a sort of them.
-    auto* sorted = static_cast<ClientOf*>(calloc(size_t(count) + 1, sizeof(ClientOf)));
+    auto* sorted = static_cast<X11KeyPlace*>(calloc(size_t(count) + 1, sizeof(X11KeyPlace)));
     for (uint32_t i = 0; sorted && i < count; i++)
         sorted[i] = {windows[i].window & ~resource_mask, i};
     if (sorted)
-        qsort(sorted, count, sizeof(ClientOf), by_client);
+        qsort(sorted, count, sizeof(X11KeyPlace), x11_key_place_order);
     uint32_t values = word_at(reply + 8);
     size_t at = REPLY_HEADER;
     for (uint32_t v = 0; v < values && length - at >= VALUE_HEADER; v++) {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/x11/x11_key_place.h"
+
 namespace {
 
 // ICCCM WM_STATE values.
@@ -29,23 +31,12 @@ bool append_window(X11Session* session, uint32_t* room, X11Window window)
     return true;
 }
 
-// The index of each window in order of window id, ties in list order.
-int by_window(const void* a, const void* b)
-{
-    auto* x = static_cast<const X11Window*>(a);
-    auto* y = static_cast<const X11Window*>(b);
-    if (x->window != y->window)
-        return x->window < y->window ? -1 : 1;
-    return x->top_level < y->top_level ? -1 : x->top_level > y->top_level;
-}
-
 // Keeps the first of each window listed more than once, in list order.
 // Any client may write the client list. false without memory.
 bool drop_repeats(X11Session* session)
 {
     uint32_t count = session->window_count;
-    // Sorted copies carry their list index in top_level for the while.
-    auto* sorted = static_cast<X11Window*>(calloc(size_t(count) + 1, sizeof(X11Window)));
+    auto* sorted = static_cast<X11KeyPlace*>(calloc(size_t(count) + 1, sizeof(X11KeyPlace)));
     auto* repeated = static_cast<bool*>(calloc(size_t(count) + 1, sizeof(bool)));
     if (!sorted || !repeated) {
         free(sorted);
@@ -53,11 +44,11 @@ bool drop_repeats(X11Session* session)
         return false;
     }
     for (uint32_t i = 0; i < count; i++)
-        sorted[i] = {session->windows[i].window, i, true, false};
-    qsort(sorted, count, sizeof(X11Window), by_window);
+        sorted[i] = {session->windows[i].window, i};
+    qsort(sorted, count, sizeof(X11KeyPlace), x11_key_place_order);
     for (uint32_t i = 1; i < count; i++)
-        if (sorted[i].window == sorted[i - 1].window)
-            repeated[sorted[i].top_level] = true;
+        if (sorted[i].key == sorted[i - 1].key)
+            repeated[sorted[i].place] = true;
     uint32_t kept = 0;
     for (uint32_t i = 0; i < count; i++)
         if (!repeated[i])

@@ -58,9 +58,8 @@ xcb_connection_t* quiet_xcb_setup(int fd)
 bool open_once(Way way)
 {
     int64_t deadline = monotonic_ms() + DEADLINE_MS;
-    int display = 0;
-    int screen = 0;
-    int fd = x11_connect_socket(deadline, &display, &screen);
+    X11Display display;
+    int fd = x11_display_parse(&display) ? x11_connect_socket(display, deadline) : -1;
     if (fd < 0)
         return false;
     X11Watchdog watchdog;
@@ -89,7 +88,7 @@ bool open_once(Way way)
             return false;
     } else {
         if (way == PROBE) {
-            int probe = x11_connect_socket(deadline, &display, &screen);
+            int probe = x11_connect_socket(display, deadline);
             X11SetupReply reply{nullptr, 0};
             char reason[256];
             X11SetupStatus status =

@@ -103,33 +103,35 @@ int connect_tcp(const char* host, int display_number, int64_t deadline_ms)
 
 }  // namespace
 
-int x11_connect_socket(int64_t deadline_ms, int* display_number,
-                       int* screen_number)
+bool x11_display_parse(X11Display* display)
 {
+    *display = {};
     char* host = nullptr;
-    if (!xcb_parse_display(nullptr, &host, display_number, screen_number))
-        return -1;
-    int fd = -1;
+    if (!xcb_parse_display(nullptr, &host, &display->number, &display->screen))
+        return false;
     size_t length = strlen(host);
-    if (length == 0 || strcmp(host, "unix") == 0) {
-        fd = connect_local(*display_number, deadline_ms);
-    } else if (host[0] == '[' && host[length - 1] == ']') {
-        host[length - 1] = '\0';  // an IPv6 address in brackets
-        fd = connect_tcp(host + 1, *display_number, deadline_ms);
-    } else {
-        fd = connect_tcp(host, *display_number, deadline_ms);
-    }
+    bool kept = length < sizeof display->host;
+    if (kept)
+        memcpy(display->host, host, length + 1);
     free(host);
-    return fd;
+    return kept;
 }
 
-bool x11_display_local(int* display_number)
+bool x11_display_local(const X11Display& display)
 {
-    char* host = nullptr;
-    int screen_number = 0;
-    if (!xcb_parse_display(nullptr, &host, display_number, &screen_number))
-        return false;
-    bool local = host[0] == '\0' || strcmp(host, "unix") == 0;
-    free(host);
-    return local;
+    return display.host[0] == '\0' || strcmp(display.host, "unix") == 0;
+}
+
+int x11_connect_socket(const X11Display& display, int64_t deadline_ms)
+{
+    if (x11_display_local(display))
+        return connect_local(display.number, deadline_ms);
+    size_t length = strlen(display.host);
+    if (display.host[0] == '[' && display.host[length - 1] == ']') {
+        char address[sizeof display.host];  // an IPv6 address in brackets
+        memcpy(address, display.host + 1, length - 2);
+        address[length - 2] = '\0';
+        return connect_tcp(address, display.number, deadline_ms);
+    }
+    return connect_tcp(display.host, display.number, deadline_ms);
 }

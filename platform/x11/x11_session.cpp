@@ -112,18 +112,18 @@ bool x11_session_open(X11Session* session, int64_t deadline_ms, DesktopReport* r
     session->current_desktop = ALL_DESKTOPS;
     sigpipe_hold_begin(&session->sigpipe);
 
-    int display_number = 0;
-    int screen_number = 0;
+    X11Display display;
+    bool named = x11_display_parse(&display);
     // A local server's peer is known before the connect: the authority
     // file is read on its thread meanwhile.
     AuthorityPeer peer;
     AuthorityPending early_read;
     AuthorityPending* early = nullptr;
-    if (x11_display_local(&display_number) && authority_peer_local(display_number, &peer)) {
+    if (named && x11_display_local(display) && authority_peer_local(display.number, &peer)) {
         authority_read_begin(&peer, deadline_ms, &early_read);
         early = &early_read;
     }
-    int fd = x11_connect_socket(deadline_ms, &display_number, &screen_number);
+    int fd = named ? x11_connect_socket(display, deadline_ms) : -1;
     if (fd < 0) {
         if (early) {  // not waited for: a read still going is left to end
             X11Cookie unused;
@@ -136,13 +136,13 @@ bool x11_session_open(X11Session* session, int64_t deadline_ms, DesktopReport* r
     }
     // The connection owns fd from here, also when it fails; the watchdog
     // runs with it.
-    session->connection = connect_with_cookie(session, fd, display_number, early);
+    session->connection = connect_with_cookie(session, fd, display.number, early);
     if (!session->connection) {
         sigpipe_hold_end(&session->sigpipe, true);
         report_step(report, STEP_X_REFUSED);
         return false;
     }
-    xcb_screen_t* screen = screen_of(session->connection, screen_number);
+    xcb_screen_t* screen = screen_of(session->connection, display.screen);
     if (!screen) {
         fail_open(session, true);
         report_step(report, STEP_X_REFUSED);

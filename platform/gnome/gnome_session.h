@@ -11,7 +11,7 @@
 #include "platform/gnome/gnome_window_list.h"
 
 struct GnomeSession {
-    SessionBus* bus;                 // the request's, not the session's own
+    SessionBus* bus;             // the request's, not the session's own
     char shell[BUS_NAME_ROOM];   // org.gnome.Shell's owner when opened
     int64_t deadline_ms;
     DesktopReport* report;       // the request's, for a diagnosis

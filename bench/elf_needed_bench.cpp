@@ -1,5 +1,5 @@
 // kova_elf_bench [EXECUTABLE...]: what finding the wlroots an executable
-// needs costs, read kova's way (platform/linux/elf_needed: a few bounded
+// needs costs, read kova's way (platform/shared/linux/elf_needed: a few bounded
 // preads of the program headers, PT_DYNAMIC and the names) beside elfutils'
 // libelf, a well-kept ELF library, used two ways: over the program headers
 // as kova reads them (elf_getdata_rawchunk for the dynamic segment and the
@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bench/bench_run.h"
-#include "platform/linux/elf_needed.h"
+#include "platform/shared/linux/elf_needed.h"
 
 extern char** environ;
 

@@ -16,9 +16,9 @@
 #include <json-c/json.h>
 #include <simdjson.h>
 
-#include "platform/sway/sway_json.h"
-#include "platform/text/title_decode.h"
-#include "platform/text/utf8_character.h"
+#include "platform/backends/sway/sway_json.h"
+#include "platform/shared/text/title_decode.h"
+#include "platform/shared/text/utf8_character.h"
 
 namespace {
 

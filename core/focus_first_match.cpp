@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "core/window_list.h"
-#include "platform/desktop_session.h"
-#include "platform/switch_list.h"
+#include "platform/interface/desktop_session.h"
+#include "platform/interface/switch_list.h"
 
 namespace {
 

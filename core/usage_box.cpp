@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/posix/sigpipe_hold.h"
+#include "platform/shared/posix/sigpipe_hold.h"
 
 namespace {
 

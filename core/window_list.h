@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/switch_list.h"
+#include "platform/interface/switch_list.h"
 
 // A pattern that is a lone "*" names the caller's own window, and no
 // search takes place; every other one ("**", "* ", "*A") is searched for.

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/posix/session_variable.h"
+#include "platform/shared/posix/session_variable.h"
 
 namespace {
 

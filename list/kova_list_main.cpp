@@ -17,8 +17,8 @@
 #include "list/list_texts.h"
 #include "list/visible_text.h"
 #include "list/window_pick.h"
-#include "platform/desktop_session.h"
-#include "platform/posix/session_variable.h"
+#include "platform/interface/desktop_session.h"
+#include "platform/shared/posix/session_variable.h"
 
 namespace {
 

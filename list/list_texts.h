@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/desktop_report.h"
+#include "platform/interface/desktop_report.h"
 
 // The route's name for the first line, and the variable that names its
 // desktop ("" for none).

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/text/utf8_character.h"
+#include "platform/shared/text/utf8_character.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "cli/request_from_words.h"
-#include "platform/switch_list.h"
+#include "platform/interface/switch_list.h"
 
 enum PickKind {
     PICK_NOTHING_ASKED,  // no words: the list alone

@@ -18,7 +18,7 @@
 
 #include <cstring>
 
-#include "platform/linux/elf_needed.h"
+#include "platform/shared/linux/elf_needed.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/gnome/gnome_list_json.h"
+#include "platform/backends/gnome/gnome_list_json.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/fuzz/json_text.h"
 

@@ -12,7 +12,7 @@
 
 #include <rexxsaa.h>
 
-#include "platform/double/switch_list_double.h"
+#include "platform/backends/double/switch_list_double.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/fuzz/quiet_stderr.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/kwin_script/kwin_script_list.h"
+#include "platform/backends/kwin_script/kwin_script_list.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/fuzz/utf8_character.h"
 

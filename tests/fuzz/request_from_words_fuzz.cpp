@@ -10,7 +10,7 @@
 
 #include "cli/kova_main.h"
 #include "cli/request_from_words.h"
-#include "platform/double/switch_list_double.h"
+#include "platform/backends/double/switch_list_double.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/fuzz/quiet_stderr.h"
 

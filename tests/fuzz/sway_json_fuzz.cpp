@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/sway/sway_json.h"
+#include "platform/backends/sway/sway_json.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/fuzz/json_text.h"
 

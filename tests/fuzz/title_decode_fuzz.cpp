@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/title_decode.h"
+#include "platform/shared/text/title_decode.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/fuzz/utf8_character.h"
 

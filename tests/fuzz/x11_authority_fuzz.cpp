@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/x11/x11_authority.h"
+#include "platform/backends/x11/x11_authority.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/x11/x11_client_pids.h"
+#include "platform/backends/x11/x11_client_pids.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/elf_needed.h"
+#include "platform/shared/linux/elf_needed.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/focus_first_match.h"
-#include "platform/double/switch_list_double.h"
+#include "platform/backends/double/switch_list_double.h"
 #include "tests/unit/heap_in_use.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/switch_list.h"
-#include "platform/x11/jump_flags.h"
+#include "platform/interface/switch_list.h"
+#include "platform/backends/x11/jump_flags.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/kde/kde_window_list.h"
+#include "platform/backends/kde/kde_window_list.h"
 
 namespace {
 

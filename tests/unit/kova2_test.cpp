@@ -8,7 +8,7 @@
 
 #include <rexxsaa.h>
 
-#include "platform/double/switch_list_double.h"
+#include "platform/backends/double/switch_list_double.h"
 #include "tests/unit/stderr_capture.h"
 
 extern "C" RexxFunctionHandler KOVA2;

@@ -13,7 +13,7 @@
 #include "list/list_texts.h"
 #include "list/visible_text.h"
 #include "list/window_pick.h"
-#include "platform/double/switch_list_double.h"
+#include "platform/backends/double/switch_list_double.h"
 #include "tests/unit/heap_in_use.h"
 
 namespace {

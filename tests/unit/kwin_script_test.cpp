@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/kwin_script/kwin_script_list.h"
-#include "platform/kwin_script/kwin_script_secret.h"
-#include "platform/kwin_script/kwin_script_text.h"
+#include "platform/backends/kwin_script/kwin_script_list.h"
+#include "platform/backends/kwin_script/kwin_script_secret.h"
+#include "platform/backends/kwin_script/kwin_script_text.h"
 
 namespace {
 

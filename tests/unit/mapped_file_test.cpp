@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/maps/mapped_file.h"
+#include "platform/shared/linux/maps/mapped_file.h"
 
 namespace {
 

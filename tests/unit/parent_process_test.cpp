@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/linux/parent_process.h"
+#include "platform/shared/linux/parent_process.h"
 
 namespace {
 

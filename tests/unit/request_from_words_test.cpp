@@ -7,7 +7,7 @@
 
 #include "cli/kova_main.h"
 #include "cli/request_from_words.h"
-#include "platform/double/switch_list_double.h"
+#include "platform/backends/double/switch_list_double.h"
 #include "tests/unit/stderr_capture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/dbus/session_bus.h"
+#include "platform/shared/dbus/session_bus.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/posix/sigpipe_hold.h"
+#include "platform/shared/posix/sigpipe_hold.h"
 #include "tests/support/held_program.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sway/sway_json.h"
+#include "platform/backends/sway/sway_json.h"
 
 namespace {
 

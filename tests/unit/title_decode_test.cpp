@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/title_decode.h"
+#include "platform/shared/text/title_decode.h"
 
 namespace {
 

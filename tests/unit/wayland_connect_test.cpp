@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/wayland/wayland_connect.h"
+#include "platform/shared/wayland/wayland_connect.h"
 
 namespace {
 

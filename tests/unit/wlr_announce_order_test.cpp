@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/wlr/wlr_announce_order.h"
+#include "platform/backends/wlr/wlr_announce_order.h"
 
 namespace {
 

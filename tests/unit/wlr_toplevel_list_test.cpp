@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/wlr/wlr_toplevel_list.h"
+#include "platform/backends/wlr/wlr_toplevel_list.h"
 
 namespace {
 

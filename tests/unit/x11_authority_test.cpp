@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/x11/x11_authority.h"
+#include "platform/backends/x11/x11_authority.h"
 
 namespace {
 

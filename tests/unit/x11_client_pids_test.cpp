@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/x11_client_pids.h"
+#include "platform/backends/x11/x11_client_pids.h"
 
 namespace {
 

@@ -1,0 +1,12 @@
+// A backend module, libkova-NAME.so: a shared object holding one backend
+// and the libraries only it needs, which the backend choice loads when a
+// session may be that backend's desktop. kova_backend is its one export.
+#pragma once
+
+#include "platform/backends/desktop_backend.h"
+
+// The module's backend: a table that lives as long as the module.
+extern "C" __attribute__((visibility("default"))) const DesktopBackend* kova_backend();
+
+// The name dlsym finds it by.
+constexpr char KOVA_BACKEND_SYMBOL[] = "kova_backend";

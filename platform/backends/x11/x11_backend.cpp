@@ -1,0 +1,62 @@
+// The X11 backend's operations over one X11Session per request.
+#include "platform/backends/x11/x11_backend.h"
+
+#include <cstdlib>
+
+#include "platform/backends/x11/x11_entries.h"
+#include "platform/backends/x11/x11_own_window.h"
+#include "platform/backends/x11/x11_session.h"
+#include "platform/backends/x11/x11_switch.h"
+#include "platform/backends/x11/x11_window_set.h"
+
+namespace {
+
+void* x11_open(int64_t deadline_ms, DesktopReport* report)
+{
+    auto* session = static_cast<X11Session*>(malloc(sizeof(X11Session)));
+    if (session && !x11_session_open(session, deadline_ms, report)) {
+        free(session);
+        return nullptr;
+    }
+    if (session)
+        report->route = ROUTE_X11;
+    return session;
+}
+
+void x11_close(void* state)
+{
+    auto* session = static_cast<X11Session*>(state);
+    x11_session_close(session);
+    free(session);
+}
+
+const EntryList* x11_entries(void* state)
+{
+    auto* session = static_cast<X11Session*>(state);
+    return x11_entries_read(session) ? &session->list : nullptr;
+}
+
+// The own window is found among the window set, by WINDOWID and
+// _NET_WM_PID, which the entries do not hold.
+HSWITCH x11_own_handle(void* state, HWND hwnd, PID pid)
+{
+    auto* session = static_cast<X11Session*>(state);
+    if (hwnd == NULLHANDLE)
+        return x11_own_window(session, pid);
+    if (!x11_window_set_read(session))
+        return 0;
+    x11_window_set_confirm(session);
+    return x11_window_set_find(session, hwnd) >= 0 ? hwnd : 0;
+}
+
+uint32_t x11_switch(void* state, HSWITCH hswitch)
+{
+    return x11_switch_to(static_cast<X11Session*>(state), hswitch);
+}
+
+}  // namespace
+
+const DesktopBackend X11_BACKEND = {
+    x11_open, entry_list_count_op<x11_entries>, entry_list_copy_op<x11_entries>,
+    x11_own_handle, x11_switch, x11_close,
+};

@@ -1,9 +1,0 @@
-// libkova-x11.so: the X11 backend as a module of its own, loaded only
-// when a session names an X display (desktop_backend_choice.cpp).
-#include "platform/desktop_backend_module.h"
-#include "platform/x11/x11_backend.h"
-
-const DesktopBackend* kova_backend()
-{
-    return &X11_BACKEND;
-}

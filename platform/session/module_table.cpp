@@ -1,0 +1,158 @@
+// Which desktop backends may serve this process, in the order they are
+// tried for each request. Each backend is a module of its own,
+// libkova-NAME.so, loaded the first time a session's variables name its
+// kind of desktop: the libraries a backend needs (xcb, libwayland-client,
+// libsystemd, yajl) cost each start of a process that loads them, and a
+// request then loads only those of the desktops it may talk to. Each
+// backend's open still decides whether the session is its desktop.
+//
+// The modules lie beside the library that holds this code (libkova-cli.so
+// in its folder kova/ under the library folder, libkova2.so in the build
+// tree), or in the folder kova/ beside it (libkova2.so, installed): each is
+// opened by its full path, from where that library itself lies, so that no
+// search path (nor a sanitizer's dlopen, whose caller the loader would take
+// for the one asking) chooses another.
+#include <dlfcn.h>
+#include <limits.h>
+#include <pthread.h>
+
+#include <cstring>
+
+#include "platform/backends/desktop_backend.h"
+#include "platform/backends/backend_module.h"
+#include "platform/shared/linux/maps/mapped_file.h"
+#include "platform/shared/posix/session_variable.h"
+
+namespace {
+
+bool sway_session()
+{
+    return session_variable("WAYLAND_DISPLAY") &&
+        (session_variable("SWAYSOCK") || session_variable("I3SOCK"));
+}
+
+bool wayland_session()
+{
+    return session_variable("WAYLAND_DISPLAY") != nullptr;
+}
+
+// Only a Wayland session: under X11 the X11 backend serves KWin's and
+// GNOME Shell's windows alike, and faster.
+bool wayland_bus_session()
+{
+    return session_variable("WAYLAND_DISPLAY") && session_variable("DBUS_SESSION_BUS_ADDRESS");
+}
+
+bool x11_session()
+{
+    return session_variable("DISPLAY") != nullptr;
+}
+
+struct BackendModule {
+    const char* file;
+    bool (*may_serve)();  // the session's variables name such a desktop
+};
+
+// most specific first: a sway session also serves X clients through
+// Xwayland, whose X server knows only those windows.
+const BackendModule MODULES[] = {
+    {"libkova-sway.so", sway_session},
+    {"libkova-wayland.so", wayland_session},  // wlroots' toplevels, else KWin's
+    // KWin's scripting, which serves what its window management is not
+    // offered to, else GNOME Shell's extension
+    {"libkova-session-bus.so", wayland_bus_session},
+    {"libkova-x11.so", x11_session},
+};
+constexpr uint32_t MODULE_COUNT = sizeof MODULES / sizeof MODULES[0];
+static_assert(MODULE_COUNT <= DESKTOP_BACKENDS_MAX);
+
+// Each module's backend, loaded once per process and kept: requests on
+// several threads share the tables, which hold no state. A module that
+// could not be loaded is not tried again.
+pthread_mutex_t modules_lock = PTHREAD_MUTEX_INITIALIZER;
+const DesktopBackend* module_backends[MODULE_COUNT];
+bool module_tried[MODULE_COUNT];
+
+// Where the modules are looked for, from the folder of the library that
+// holds this code.
+const char* const MODULE_FOLDERS[] = {"", "kova/"};
+
+// The path of the library that holds this code, told once per process
+// under modules_lock (it stays where it was loaded): "" when it could not
+// be told.
+char library_path[PATH_MAX];
+bool library_path_told;
+
+// Opens file from the folder of the library that holds this code, or else
+// from its kova/ folder; nullptr when neither holds it, or when that
+// library's own path cannot be told. The path is the kernel's account of
+// the file mapped where this code lies, absolute and resolved: the
+// loader's name for the library (dladdr) is relative when
+// LD_LIBRARY_PATH is, and a module is never looked for relative to the
+// working folder. Called under modules_lock.
+void* module_open(const char* file)
+{
+    if (!library_path_told) {
+        library_path_told = true;
+        if (!mapped_file_path(reinterpret_cast<const void*>(&module_open), library_path,
+                              sizeof library_path))
+            library_path[0] = '\0';
+    }
+    const char* self = library_path;
+    if (!self[0])
+        return nullptr;
+    size_t folder = size_t(strrchr(self, '/') - self) + 1;
+    size_t file_length = strlen(file);
+    for (const char* below : MODULE_FOLDERS) {
+        size_t below_length = strlen(below);
+        char path[PATH_MAX];
+        if (folder + below_length + file_length >= sizeof path)
+            return nullptr;
+        memcpy(path, self, folder);
+        memcpy(path + folder, below, below_length);
+        memcpy(path + folder + below_length, file, file_length + 1);
+        if (void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL))
+            return module;
+    }
+    return nullptr;
+}
+
+const DesktopBackend* module_backend(uint32_t i)
+{
+    pthread_mutex_lock(&modules_lock);
+    if (!module_tried[i]) {
+        module_tried[i] = true;
+        void* module = module_open(MODULES[i].file);
+        auto* backend_of = module ? reinterpret_cast<const DesktopBackend* (*)()>(
+                                        dlsym(module, KOVA_BACKEND_SYMBOL))
+                                  : nullptr;
+        module_backends[i] = backend_of ? backend_of() : nullptr;
+        if (module && !module_backends[i])
+            dlclose(module);
+    }
+    const DesktopBackend* backend = module_backends[i];
+    pthread_mutex_unlock(&modules_lock);
+    return backend;
+}
+
+}  // namespace
+
+uint32_t desktop_backends_for_session(const DesktopBackend** backends,
+                                      uint32_t room, DesktopReport* report)
+{
+    uint32_t count = 0;
+    bool named = false;
+    for (uint32_t i = 0; i < MODULE_COUNT && count < room; i++) {
+        if (!MODULES[i].may_serve())
+            continue;
+        named = true;
+        const DesktopBackend* backend = module_backend(i);
+        if (backend)
+            backends[count++] = backend;
+        else if (report_step(report, STEP_NO_MODULE))
+            report_text(report->detail, MODULES[i].file);
+    }
+    if (!named)
+        report_step(report, STEP_NO_VARIABLES);
+    return count;
+}

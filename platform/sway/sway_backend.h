@@ -1,6 +1,0 @@
-// The sway desktop backend: sway's IPC socket, native and Xwayland views.
-#pragma once
-
-#include "platform/desktop_backend.h"
-
-extern const DesktopBackend SWAY_BACKEND;

@@ -11,9 +11,6 @@
 #include <cstring>
 
 #include "core/window_list.h"
-#include "list/data_folders.h"
-#include "list/gnome_extension_copies.h"
-#include "list/kwin_grant.h"
 #include "list/list_texts.h"
 #include "list/visible_text.h"
 #include "list/window_pick.h"
@@ -21,11 +18,6 @@
 #include "platform/shared/posix/session_variable.h"
 
 namespace {
-
-// The variables that name a desktop, as the "stopped answering" text lists
-// those set.
-const char* const DESKTOP_VARIABLES[] = {"DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK", "I3SOCK",
-                                         "DBUS_SESSION_BUS_ADDRESS"};
 
 // What one run learned: the request's report and list, and the facts of
 // this process that the texts name.
@@ -36,12 +28,8 @@ struct Listing {
     HSWITCH own;           // for a lone "*" only
     char program[PATH_MAX];  // this executable; "" when /proc does not say
     char folder[PATH_MAX];   // its folder
-    char own_copy[PATH_MAX];     // this kova's GNOME Shell extension
-    char user_folder[PATH_MAX];  // the user's GNOME Shell extensions
-    char found[PATH_MAX];        // a file or folder an explanation names
-    char applications[PATH_MAX];  // the user's .desktop files
-    char variables[1024];  // "DISPLAY=:0, ..." of DESKTOP_VARIABLES set
-    char major[REPORT_VERSION_ROOM];  // of report.shell_version
+    char variables[1024];  // "DISPLAY=:0, ..." of the desktop variables set
+    RouteFacts facts;      // what the route adds for its texts
     char pattern[PATTERN_MAX + 1];  // upper-cased, as kova matches it
     char typed[PATTERN_MAX + 1];    // as the words gave it, for the texts
     char handle[16];
@@ -74,14 +62,9 @@ void facts_read(Listing* listing)
     strcpy(listing->folder, listing->program);
     if (char* slash = strrchr(listing->folder, '/'))
         *slash = '\0';
-    gnome_own_copy(listing->program, listing->own_copy);
-    gnome_user_folder(listing->user_folder);
-    char data[PATH_MAX];
-    data_folder(0, data);
-    if (!data[0] || !path_join(listing->applications, data, "applications"))
-        strcpy(listing->applications, "~/.local/share/applications");
     size_t at = 0;
-    for (const char* name : DESKTOP_VARIABLES) {
+    char name[DESKTOP_VARIABLE_ROOM];
+    for (uint32_t i = 0; desktop_session_variable(i, name); i++) {
         const char* value = session_variable(name);
         if (value && at < sizeof listing->variables)
             at += size_t(snprintf(listing->variables + at, sizeof listing->variables - at,
@@ -89,124 +72,88 @@ void facts_read(Listing* listing)
     }
     if (at == 0)
         strcpy(listing->variables, "no desktop variable set");
-    size_t major = strcspn(listing->report.shell_version, ".");
-    memcpy(listing->major, listing->report.shell_version, major);
-    listing->major[major] = '\0';
+    const RouteText* route = listing->report.route;
+    if (route && route->facts)
+        route->facts(&listing->report, listing->program, &listing->facts);
 }
 
-// The variable that names the route's desktop, NAME=value, into text.
+// The variable that names the route's desktop, NAME=value, into text: the
+// first of the route's that is set, else its first.
 void route_variable(const RouteText& route, char (&text)[PATH_MAX])
 {
-    const char* name = route.variable;
-    if (strcmp(name, "SWAYSOCK") == 0 && !session_variable(name))
-        name = "I3SOCK";
-    const char* value = session_variable(name);
-    snprintf(text, sizeof text, "%s=%s", name, value ? value : "");
+    const char* name = route.variables[0];
+    for (const char* other : route.variables)
+        if (other && session_variable(other)) {
+            name = other;
+            break;
+        }
+    const char* value = name ? session_variable(name) : nullptr;
+    snprintf(text, sizeof text, "%s=%s", name ? name : "", value ? value : "");
 }
 
-// Every value a text may name, for this listing.
+// Every value a text may name, for this listing: kova-list's own, the
+// report's, and the route's facts.
 struct Slots {
-    Slot slot[22];
+    Slot slot[10 + REPORT_FACTS_MAX];
+    uint32_t count;
 };
 
 Slots slots_of(const Listing& listing)
 {
     const DesktopReport& report = listing.report;
-    return {{
-        {"display", session_variable("DISPLAY")},
-        {"wayland", session_variable("WAYLAND_DISPLAY")},
-        {"runtime", session_variable("XDG_RUNTIME_DIR")},
-        {"sway", session_variable("SWAYSOCK") ? session_variable("SWAYSOCK")
-                                               : session_variable("I3SOCK")},
-        {"bus", session_variable("DBUS_SESSION_BUS_ADDRESS")},
-        {"xauthority", session_variable("XAUTHORITY")},
+    Slots slots = {{
         {"variables", listing.variables},
-        {"route", report.route == ROUTE_NONE ? "the desktop" : route_text(report.route).name},
+        {"route", report.route ? report.route->name : "the desktop"},
         {"detail", report.detail},
-        {"error", report.error[0] ? report.error : "the shell gave no message"},
-        {"reason", report.error[0] ? report.error : "nothing"},
-        {"version", report.shell_version},
-        {"major", listing.major},
-        {"user_folder", listing.user_folder},
-        {"own_copy", listing.own_copy},
-        {"found", listing.found},
+        {"error", report.error},
+        {"version", report.version},
+        {"said", report.desktop_said},
         {"program", listing.program},
         {"folder", listing.folder},
-        {"applications", listing.applications},
         {"pattern", listing.typed, true},
         {"handle", listing.handle},
-        {"compositor", report.compositor_said},
-    }};
+    }, 10};
+    for (uint32_t i = 0; i < listing.facts.count && i < REPORT_FACTS_MAX; i++)
+        slots.slot[slots.count++] = {listing.facts.fact[i].name, listing.facts.fact[i].value};
+    return slots;
 }
 
-void explain(FILE* out, Explanation explanation, const Listing& listing)
+void explain(FILE* out, const StepText* step, const Listing& listing)
 {
     Slots slots = slots_of(listing);
-    explanation_write(out, explanation, slots.slot, sizeof slots.slot / sizeof slots.slot[0]);
-}
-
-// Whether the shell runs a copy of the extension other than this kova's,
-// which this kova's could replace.
-bool other_copy_runs(const Listing& listing)
-{
-    char metadata[PATH_MAX];
-    return listing.report.detail[0] && path_join(metadata, listing.own_copy, "metadata.json") &&
-        access(metadata, F_OK) == 0 && !gnome_same_copy(listing.report.detail, listing.own_copy);
+    step_write(out, step, slots.slot, slots.count);
 }
 
 // Why nothing was listed, on out. The desktop not answering in time
-// explains any step noted on the way but a file that could not be read.
-void explain_failure(FILE* out, Listing* listing)
+// explains any step noted on the way, but one whose failure spent the
+// time itself.
+void explain_failure(FILE* out, const Listing& listing)
 {
-    static const Explanation DIRECT[] = {
-        EXPLAIN_STOPPED,              // STEP_NONE
-        EXPLAIN_NO_VARIABLES,         // STEP_NO_VARIABLES
-        EXPLAIN_NO_MODULE,            // STEP_NO_MODULE
-        EXPLAIN_X_UNREACHABLE,        // STEP_X_UNREACHABLE
-        EXPLAIN_X_REFUSED,            // STEP_X_REFUSED
-        EXPLAIN_X_AUTHORITY_STALLED,  // STEP_X_AUTHORITY_STALLED, even when timed out
-        EXPLAIN_SWAY_UNREACHABLE,     // STEP_SWAY_UNREACHABLE
-        EXPLAIN_WAYLAND_UNREACHABLE,  // STEP_WAYLAND_UNREACHABLE
-        EXPLAIN_NO_WINDOW_LIST,       // STEP_NO_WINDOW_LIST
-        EXPLAIN_GNOME_NOT_INSTALLED,  // STEP_GNOME_EXTENSION_UNKNOWN, unless found
-        EXPLAIN_GNOME_DISABLED,       // STEP_GNOME_EXTENSION_DISABLED
-        EXPLAIN_GNOME_OUT_OF_DATE,    // STEP_GNOME_EXTENSION_OUT_OF_DATE
-        EXPLAIN_GNOME_ERROR,          // STEP_GNOME_EXTENSION_ERROR
-        EXPLAIN_GNOME_SILENT,         // STEP_GNOME_EXTENSION_SILENT
-    };
-    static_assert(sizeof DIRECT / sizeof DIRECT[0] == STEP_COUNT);
-    const DesktopReport& report = listing->report;
-    // A file system that did not answer spent the time itself.
-    DesktopStep step = report.step >= STEP_COUNT ||
-            (report.timed_out && report.step != STEP_X_AUTHORITY_STALLED)
-        ? STEP_NONE
-        : report.step;
-    Explanation explanation = DIRECT[step];
-    if (step == STEP_GNOME_EXTENSION_UNKNOWN && gnome_copy_found(listing->found))
-        explanation = EXPLAIN_GNOME_SINCE_LOGIN;
-    explain(out, explanation, *listing);
-    bool may_replace = step == STEP_GNOME_EXTENSION_OUT_OF_DATE ||
-        step == STEP_GNOME_EXTENSION_ERROR || step == STEP_GNOME_EXTENSION_SILENT;
-    if (may_replace && other_copy_runs(*listing))
-        explain(out, EXPLAIN_GNOME_OTHER_COPY, *listing);
-    if (report.compositor_said[0])
-        explain(out, EXPLAIN_COMPOSITOR_SAID, *listing);
+    const DesktopReport& report = listing.report;
+    const RouteFacts& facts = listing.facts;
+    const StepText* step = report.step;
+    if (!step || (report.timed_out && !step->outlasts_timeout)) {
+        explain(out, &LIST_STOPPED, listing);
+    } else {
+        explain(out, facts.instead ? facts.instead : step, listing);
+        if (facts.also)
+            explain(out, facts.also, listing);
+    }
+    if (report.desktop_said[0])
+        explain(out, &LIST_DESKTOP_SAID, listing);
 }
 
-// The route, and what the KWin script route says of the grant.
-void route_write(FILE* out, Listing* listing)
+// The route, and the route's note.
+void route_write(FILE* out, const Listing& listing)
 {
-    const RouteText& route = route_text(listing->report.route);
+    const RouteText& route = *listing.report.route;
     char variable[PATH_MAX];
     route_variable(route, variable);
     fprintf(out, "desktop: %s, ", route.name);
     visible_write(out, variable, strlen(variable));
     fputc('\n', out);
-    if (listing->report.route == ROUTE_KWIN_SCRIPT)
-        explain(out,
-                kwin_grant_find(listing->program, listing->found) ? EXPLAIN_KWIN_GRANT_REFUSED
-                                                                  : EXPLAIN_KWIN_UNGRANTED,
-                *listing);
+    if (listing.facts.note)
+        explain(out, listing.facts.note, listing);
 }
 
 // The entries in kova's order, the pick marked with a leading >.
@@ -252,12 +199,12 @@ void verdict_of(FILE* out, Listing* listing, const WindowPick& pick, bool check_
         verdict = VERDICT_OWN_UNLISTED;
         break;
     default:
-        verdict = listing->report.route == ROUTE_WLR_TOPLEVELS ? VERDICT_NO_OWN_NO_PROCESSES
-                                                               : VERDICT_NO_OWN;
+        verdict = listing->report.route->names_processes ? VERDICT_NO_OWN
+                                                         : VERDICT_NO_OWN_NO_PROCESSES;
         break;
     }
     Slots slots = slots_of(*listing);
-    verdict_write(out, verdict, slots.slot, sizeof slots.slot / sizeof slots.slot[0]);
+    verdict_write(out, verdict, slots.slot, slots.count);
 }
 
 // The pattern as the words gave it: upper-casing keeps every byte's
@@ -354,7 +301,7 @@ int titles_write(FILE* out)
     DesktopReport report;
     desktop_session_report(&report);
     desktop_session_end();
-    bool listed = block && report.route != ROUTE_NONE && !report.list_failed;
+    bool listed = block && report.route && !report.list_failed;
     char title[MAXNAMEL + 1];
     for (uint32_t i = 0; listed && i < count; i++)
         if (title_for_completion(window_list_entry(block, i), title)) {
@@ -397,16 +344,15 @@ int list_windows(int argc, const char* const* argv, FILE* out, FILE* err)
     read_desktop(listing, words == WORDS_REQUEST && names_own_window(listing->pattern, length));
     facts_read(listing);
 
-    bool listed = listing->block && listing->report.route != ROUTE_NONE &&
-        !listing->report.list_failed;
+    bool listed = listing->block && listing->report.route && !listing->report.list_failed;
     if (listed) {
         WindowPick pick = window_pick(words, listing->pattern, length, listing->block,
                                       listing->count, listing->own);
-        route_write(out, listing);
+        route_write(out, *listing);
         entries_write(out, *listing, pick);
         verdict_of(out, listing, pick, check_only);
     } else {
-        explain_failure(err, listing);
+        explain_failure(err, *listing);
     }
     free(listing->block);
     free(listing);

@@ -10,3 +10,13 @@ extern "C" __attribute__((visibility("default"))) const DesktopBackend* kova_bac
 
 // The name dlsym finds it by.
 constexpr char KOVA_BACKEND_SYMBOL[] = "kova_backend";
+
+// How the session chooses a module, without loading it: its file, and the
+// variables whose values name its kind of desktop, as words each of which
+// must be set, with | between a word's alternatives
+// ("WAYLAND_DISPLAY SWAYSOCK|I3SOCK"). The module's backend still decides,
+// as it opens, whether the session is its desktop.
+struct ModuleChoice {
+    const char* file;
+    const char* variables;
+};

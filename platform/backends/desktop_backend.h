@@ -8,20 +8,10 @@
 #include "platform/interface/desktop_report.h"
 #include "platform/interface/switch_list.h"
 
-// What count answers when the list could not be read (the desktop did not
-// answer, or memory ran out), which WinQuerySwitchList turns into 0: an
-// empty list and a failed read then differ only in the session's report.
-constexpr uint32_t DESKTOP_LIST_FAILED = UINT32_MAX;
 
-struct DesktopBackend {
-    // The backend's per-request state, or nullptr when this session is not
-    // its desktop (its variables are unset, or what they name does not
-    // answer as that desktop) or it cannot be reached. Every wait of the
-    // request ends by deadline_ms, on the monotonic clock of monotonic_ms().
-    // The backend notes its route in report as it takes the session, and
-    // why not when it does not (report_step); it may keep report for the
-    // calls of the request, which it outlives.
-    void* (*open)(int64_t deadline_ms, DesktopReport* report);
+// What a backend does over its per-request state, once it has taken the
+// session.
+struct DesktopOps {
     // The number of Window List entries now, or DESKTOP_LIST_FAILED. The
     // first call reads the list; copy answers from the same read.
     uint32_t (*count)(void* state);
@@ -33,6 +23,18 @@ struct DesktopBackend {
     uint32_t (*switch_to)(void* state, HSWITCH hswitch);
     // Releases everything open made, along one path.
     void (*close)(void* state);
+};
+
+struct DesktopBackend {
+    // The backend's per-request state, or nullptr when this session is not
+    // its desktop (its variables are unset, or what they name does not
+    // answer as that desktop) or it cannot be reached. Every wait of the
+    // request ends by deadline_ms, on the monotonic clock of monotonic_ms().
+    // The backend notes its route in report as it takes the session, and
+    // why not when it does not (report_step); it may keep report for the
+    // calls of the request, which it outlives.
+    void* (*open)(int64_t deadline_ms, DesktopReport* report);
+    DesktopOps ops;
 };
 
 constexpr uint32_t DESKTOP_BACKENDS_MAX = 8;

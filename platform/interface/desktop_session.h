@@ -22,3 +22,10 @@ void desktop_session_diagnose();
 // What the scope's desktop calls found out so far (desktop_report.h): the
 // route that took the session or why none did, and whether the list failed.
 void desktop_session_report(DesktopReport* report);
+
+constexpr uint32_t DESKTOP_VARIABLE_ROOM = 64;
+
+// The i-th of the variables that may name the session's desktop, each
+// once, in the order the session asks them: true with its name, false
+// past the last.
+bool desktop_session_variable(uint32_t i, char (&name)[DESKTOP_VARIABLE_ROOM]);

@@ -28,7 +28,7 @@ thread_local DesktopSession session;
 void session_close()
 {
     if (session.state == SESSION_OPEN)
-        session.backend->close(session.backend_state);
+        session.backend->ops.close(session.backend_state);
     session = {};
 }
 
@@ -65,7 +65,7 @@ const DesktopBackend* desktop_call_open(bool* one_call)
                 session.backend = backends[i];
                 session.state = SESSION_OPEN;
                 // Why the routes before it did not serve no longer matters.
-                session.report.step = STEP_NONE;
+                session.report.step = nullptr;
                 session.report.detail[0] = '\0';
             }
         }
@@ -117,7 +117,7 @@ uint32_t WinQuerySwitchList(HAB, SWBLOCK* pswblk, uint32_t usDataLength)
     const DesktopBackend* backend = desktop_call_open(&one_call);
     uint32_t count = 0;
     if (backend && sizing) {
-        count = backend->count(session.backend_state);
+        count = backend->ops.count(session.backend_state);
         if (count == DESKTOP_LIST_FAILED) {
             session.report.list_failed = true;
             note_failure();
@@ -125,7 +125,7 @@ uint32_t WinQuerySwitchList(HAB, SWBLOCK* pswblk, uint32_t usDataLength)
         }
     } else if (backend) {
         uint32_t room = (usDataLength - SWBLOCK_HEADER_SIZE) / SWENTRY_SIZE;
-        count = backend->copy(session.backend_state, pswblk->aswentry, room);
+        count = backend->ops.copy(session.backend_state, pswblk->aswentry, room);
     }
     if (!sizing)
         pswblk->cswentry = count;
@@ -137,7 +137,7 @@ HSWITCH WinQuerySwitchHandle(HWND hwnd, PID pid)
 {
     bool one_call = false;
     const DesktopBackend* backend = desktop_call_open(&one_call);
-    HSWITCH found = backend ? backend->own_handle(session.backend_state, hwnd, pid)
+    HSWITCH found = backend ? backend->ops.own_handle(session.backend_state, hwnd, pid)
                             : 0;
     desktop_call_close(one_call);
     return found;
@@ -147,7 +147,7 @@ uint32_t WinSwitchToProgram(HSWITCH hswitch)
 {
     bool one_call = false;
     const DesktopBackend* backend = desktop_call_open(&one_call);
-    uint32_t result = backend ? backend->switch_to(session.backend_state, hswitch)
+    uint32_t result = backend ? backend->ops.switch_to(session.backend_state, hswitch)
                               : 1;
     desktop_call_close(one_call);
     return result;

@@ -18,53 +18,71 @@
 
 #include <cstring>
 
-#include "platform/backends/desktop_backend.h"
 #include "platform/backends/backend_module.h"
+#include "platform/backends/desktop_backend.h"
+#include "platform/interface/desktop_session.h"
+#include "platform/session/session_texts.h"
 #include "platform/shared/linux/maps/mapped_file.h"
 #include "platform/shared/posix/session_variable.h"
 
+extern const ModuleChoice SWAY_CHOICE, WAYLAND_CHOICE, SESSION_BUS_CHOICE, X11_CHOICE;
+
 namespace {
 
-bool sway_session()
-{
-    return session_variable("WAYLAND_DISPLAY") &&
-        (session_variable("SWAYSOCK") || session_variable("I3SOCK"));
-}
-
-bool wayland_session()
-{
-    return session_variable("WAYLAND_DISPLAY") != nullptr;
-}
-
-// Only a Wayland session: under X11 the X11 backend serves KWin's and
-// GNOME Shell's windows alike, and faster.
-bool wayland_bus_session()
-{
-    return session_variable("WAYLAND_DISPLAY") && session_variable("DBUS_SESSION_BUS_ADDRESS");
-}
-
-bool x11_session()
-{
-    return session_variable("DISPLAY") != nullptr;
-}
-
-struct BackendModule {
-    const char* file;
-    bool (*may_serve)();  // the session's variables name such a desktop
-};
-
-// most specific first: a sway session also serves X clients through
-// Xwayland, whose X server knows only those windows.
-const BackendModule MODULES[] = {
-    {"libkova-sway.so", sway_session},
-    {"libkova-wayland.so", wayland_session},  // wlroots' toplevels, else KWin's
-    // KWin's scripting, which serves what its window management is not
-    // offered to, else GNOME Shell's extension
-    {"libkova-session-bus.so", wayland_bus_session},
-    {"libkova-x11.so", x11_session},
+// One line a module, most specific first: each backend folder says how its
+// module is chosen.
+const ModuleChoice* const MODULES[] = {
+    &SWAY_CHOICE,
+    &WAYLAND_CHOICE,      // wlroots' toplevels, else KWin's window management
+    &SESSION_BUS_CHOICE,  // KWin's scripting, else GNOME Shell's extension
+    &X11_CHOICE,
 };
 constexpr uint32_t MODULE_COUNT = sizeof MODULES / sizeof MODULES[0];
 static_assert(MODULE_COUNT <= DESKTOP_BACKENDS_MAX);
+
+// Whether each word of variables has one of its alternatives set.
+bool variables_set(const char* variables)
+{
+    const char* at = variables;
+    while (*at) {
+        bool set = false;
+        while (*at && *at != ' ') {
+            size_t length = strcspn(at, " |");
+            char name[DESKTOP_VARIABLE_ROOM];
+            if (length < sizeof name) {
+                memcpy(name, at, length);
+                name[length] = '\0';
+                set = set || session_variable(name);
+            }
+            at += length;
+            if (*at == '|')
+                at++;
+        }
+        if (!set)
+            return false;
+        while (*at == ' ')
+            at++;
+    }
+    return true;
+}
+
+// Whether a module's line before module, or module's own before at, names
+// the variable at, length bytes long.
+bool named_before(const ModuleChoice* module, const char* at, size_t length)
+{
+    for (const ModuleChoice* before : MODULES) {
+        const char* end = before == module ? at : before->variables + strlen(before->variables);
+        for (const char* other = before->variables; other < end; other += strspn(other, " |")) {
+            size_t other_length = strcspn(other, " |");
+            if (other_length == length && strncmp(other, at, length) == 0)
+                return true;
+            other += other_length;
+        }
+        if (before == module)
+            break;
+    }
+    return false;
+}
 
 // Each module's backend, loaded once per process and kept: requests on
 // several threads share the tables, which hold no state. A module that
@@ -122,7 +140,7 @@ const DesktopBackend* module_backend(uint32_t i)
     pthread_mutex_lock(&modules_lock);
     if (!module_tried[i]) {
         module_tried[i] = true;
-        void* module = module_open(MODULES[i].file);
+        void* module = module_open(MODULES[i]->file);
         auto* backend_of = module ? reinterpret_cast<const DesktopBackend* (*)()>(
                                         dlsym(module, KOVA_BACKEND_SYMBOL))
                                   : nullptr;
@@ -143,16 +161,32 @@ uint32_t desktop_backends_for_session(const DesktopBackend** backends,
     uint32_t count = 0;
     bool named = false;
     for (uint32_t i = 0; i < MODULE_COUNT && count < room; i++) {
-        if (!MODULES[i].may_serve())
+        if (!variables_set(MODULES[i]->variables))
             continue;
         named = true;
         const DesktopBackend* backend = module_backend(i);
         if (backend)
             backends[count++] = backend;
-        else if (report_step(report, STEP_NO_MODULE))
-            report_text(report->detail, MODULES[i].file);
+        else if (report_step(report, &SESSION_NO_MODULE))
+            report_text(report->detail, MODULES[i]->file);
     }
     if (!named)
-        report_step(report, STEP_NO_VARIABLES);
+        report_step(report, &SESSION_NO_VARIABLES);
     return count;
+}
+
+bool desktop_session_variable(uint32_t i, char (&name)[DESKTOP_VARIABLE_ROOM])
+{
+    uint32_t seen = 0;
+    for (const ModuleChoice* module : MODULES)
+        for (const char* at = module->variables; *at; at += strspn(at, " |")) {
+            size_t length = strcspn(at, " |");
+            if (length < sizeof name && !named_before(module, at, length) && seen++ == i) {
+                memcpy(name, at, length);
+                name[length] = '\0';
+                return true;
+            }
+            at += length;
+        }
+    return false;
 }

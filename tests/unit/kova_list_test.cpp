@@ -14,6 +14,7 @@
 #include "list/visible_text.h"
 #include "list/window_pick.h"
 #include "platform/backends/double/switch_list_double.h"
+#include "platform/backends/x11/x11_texts.h"
 #include "tests/unit/heap_in_use.h"
 
 namespace {
@@ -287,7 +288,7 @@ TEST(ListWindows, AFailedReadIsNoEmptyList)
     setenv("DISPLAY", ":9", 1);
     for (const Row& row : rows) {
         double_reset(TWO, row.count);
-        double_script().route = ROUTE_X11_EWMH;
+        double_script().route = &X11_EWMH_ROUTE;
         double_script().unreachable = row.unreachable;
         double_script().list_fails = row.list_fails;
         Listed listed = list({"mail*"});
@@ -326,7 +327,7 @@ TEST(ListWindows, TheVerdictNamesThePatternAsTyped)
     setenv("DISPLAY", ":9", 1);
     for (const Row& row : rows) {
         double_reset(TWO, 2);
-        double_script().route = ROUTE_X11_EWMH;
+        double_script().route = &X11_EWMH_ROUTE;
         Listed listed = list(row.words);
         EXPECT_EQ(listed.exit_code, 0) << row.words[0];
         size_t after = listed.out.rfind("  Panel\n");
@@ -364,7 +365,7 @@ TEST(ListWindows, OptionsComeBeforeTheWords)
     setenv("DISPLAY", ":9", 1);
     for (const Row& row : rows) {
         double_reset(TWO, 2);
-        double_script().route = ROUTE_X11_EWMH;
+        double_script().route = &X11_EWMH_ROUTE;
         Listed listed = list(row.words);
         EXPECT_EQ(listed.exit_code, row.exit_code) << row.words[0];
         if (row.out[0]) {
@@ -383,7 +384,7 @@ TEST(ListWindows, OptionsComeBeforeTheWords)
     }
     // --titles: exactly the jumpable titles, and without a desktop nothing.
     double_reset(TWO, 2);
-    double_script().route = ROUTE_X11_EWMH;
+    double_script().route = &X11_EWMH_ROUTE;
     EXPECT_EQ(list({"--titles"}).out, "Mail - Inbox\n");
     double_reset(TWO, 2);
     double_script().unreachable = true;
@@ -397,12 +398,14 @@ TEST(ListWindows, OptionsComeBeforeTheWords)
 // as unset, never in two.
 TEST(ListTexts, AnUnsetVariableInParentheses)
 {
-    const Slot slots[] = {{"display", ":9"}, {"xauthority", nullptr}};
+    setenv("DISPLAY", ":9", 1);
+    unsetenv("XAUTHORITY");
     char* bytes = nullptr;
     size_t size = 0;
     FILE* out = open_memstream(&bytes, &size);
-    explanation_write(out, EXPLAIN_X_REFUSED, slots, 2);
+    step_write(out, &X11_REFUSED, nullptr, 0);
     fclose(out);
+    unsetenv("DISPLAY");
     std::string text(bytes, size);
     free(bytes);
     EXPECT_NE(text.find("XAUTHORITY names (unset)"), std::string::npos) << text;

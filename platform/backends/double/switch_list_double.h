@@ -26,7 +26,7 @@ struct DoubleScript {
     HSWITCH own_handle;
     bool unreachable;  // the desktop cannot be opened
     bool list_fails;   // the list cannot be read: the count says so
-    DesktopRoute route;  // the route the desktop's open notes
+    const RouteText* route;  // the route the desktop's open notes
 };
 
 enum DoubleCallKind { CALL_SIZE, CALL_COPY, CALL_QUERY_HANDLE, CALL_SWITCH,

@@ -3,15 +3,11 @@
 // Shell offers no other client either.
 #pragma once
 
-#include "platform/backends/desktop_backend.h"
+#include "platform/backends/served_backend.h"
 
-struct SessionBus;
+struct BusPeer;
 
-// The backend's state on the request's session bus, where shell owns
-// org.gnome.Shell; nullptr when out of memory. The bus is closed after the
-// backend's close; report, the request's, outlives it. GNOME_BACKEND's
-// open is nullptr: the session bus module
-// (platform/backends/session_bus/session_bus_module.cpp) opens it so.
-void* gnome_backend_open(SessionBus* bus, const char* shell, int64_t deadline_ms,
-                         DesktopReport* report);
-extern const DesktopBackend GNOME_BACKEND;
+// Served over the request's session bus by the session bus module
+// (platform/backends/session_bus/session_bus_module.cpp), when
+// org.gnome.Shell has an owner.
+extern const ServedDesktop<BusPeer> GNOME_DESKTOP;

@@ -6,6 +6,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include "platform/backends/gnome/gnome_texts.h"
 #include "platform/shared/dbus/session_bus.h"
 
 namespace {
@@ -20,20 +21,20 @@ constexpr int STATE_ERROR = 3;
 constexpr int STATE_OUT_OF_DATE = 4;
 constexpr int STATE_UNINSTALLED = 99;
 
-DesktopStep step_of_state(int state)
+const StepText* step_of_state(int state)
 {
     switch (state) {
     case 0:  // no state in the reply: the shell does not know the extension
     case STATE_UNINSTALLED:
-        return STEP_GNOME_EXTENSION_UNKNOWN;
+        return &GNOME_EXTENSION_UNKNOWN;
     case STATE_ENABLED:
-        return STEP_GNOME_EXTENSION_SILENT;
+        return &GNOME_EXTENSION_SILENT;
     case STATE_ERROR:
-        return STEP_GNOME_EXTENSION_ERROR;
+        return &GNOME_EXTENSION_ERROR;
     case STATE_OUT_OF_DATE:
-        return STEP_GNOME_EXTENSION_OUT_OF_DATE;
+        return &GNOME_EXTENSION_OUT_OF_DATE;
     default:
-        return STEP_GNOME_EXTENSION_DISABLED;
+        return &GNOME_EXTENSION_DISABLED;
     }
 }
 
@@ -100,6 +101,6 @@ void gnome_extension_state_read(SessionBus* bus, const char* shell, int64_t dead
         call_shell(bus, shell, "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
                    "org.gnome.Shell", "ShellVersion", deadline_ms);
     if (property && sd_bus_message_read(property, "v", "s", &version) > 0)
-        report_text(report->shell_version, version);
+        report_text(report->version, version);
     sd_bus_message_unref(property);
 }

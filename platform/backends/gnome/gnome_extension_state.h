@@ -13,8 +13,8 @@ struct SessionBus;
 // same in the 43-44 and the 45 and later API), made a step of report, with
 // its folder (detail), the shell's error for it, and the shell's
 // ShellVersion. An extension the shell does not know, or a shell that does
-// not say, is STEP_GNOME_EXTENSION_UNKNOWN; an enabled one that did not
-// list is STEP_GNOME_EXTENSION_SILENT. Two calls to shell (its unique
+// not say, is GNOME_EXTENSION_UNKNOWN; an enabled one that did not
+// list is GNOME_EXTENSION_SILENT. Two calls to shell (its unique
 // name), each bounded by deadline_ms.
 void gnome_extension_state_read(SessionBus* bus, const char* shell, int64_t deadline_ms,
                                 DesktopReport* report);

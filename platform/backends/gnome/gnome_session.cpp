@@ -46,14 +46,15 @@ bool windows_read(GnomeSession* session, sd_bus_message* reply)
 
 }  // namespace
 
-void gnome_session_open(GnomeSession* session, SessionBus* bus, const char* shell,
-                        int64_t deadline_ms, DesktopReport* report)
+bool gnome_session_open(GnomeSession* session, BusPeer* peer, int64_t deadline_ms,
+                        DesktopReport* report)
 {
     *session = {};
-    session->bus = bus;
+    session->bus = peer->bus;
     session->deadline_ms = deadline_ms;
     session->report = report;
-    memcpy(session->shell, shell, strnlen(shell, BUS_NAME_ROOM - 1));
+    memcpy(session->shell, peer->owner, strnlen(peer->owner, BUS_NAME_ROOM - 1));
+    return true;
 }
 
 void gnome_session_close(GnomeSession* session)
@@ -74,7 +75,7 @@ const EntryList* gnome_entries(GnomeSession* session)
     sd_bus_message_unref(reply);
     // A shell that did not answer in time would not answer this either.
     DesktopReport* report = session->report;
-    if (!read && report->diagnose && report->step == STEP_NONE &&
+    if (!read && report->diagnose && !report->step &&
         monotonic_ms() < session->deadline_ms)
         gnome_extension_state_read(session->bus, session->shell, session->deadline_ms, report);
     if (!read)

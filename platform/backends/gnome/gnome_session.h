@@ -23,11 +23,12 @@ struct GnomeSession {
     EntryList list;
 };
 
-// The shell on the request's session bus, where shell owns
+// The shell on the request's session bus, where peer's owner owns
 // org.gnome.Shell, every wait ending by deadline_ms. The bus and report
-// outlive the session; the bus is closed after it.
-void gnome_session_open(GnomeSession* session, SessionBus* bus, const char* shell,
-                        int64_t deadline_ms, DesktopReport* report);
+// outlive the session; the bus is closed after it. Always true: a shell
+// without kova's extension takes the session and lists nothing.
+bool gnome_session_open(GnomeSession* session, BusPeer* peer, int64_t deadline_ms,
+                        DesktopReport* report);
 void gnome_session_close(GnomeSession* session);
 
 // Reads the Window List into session->list once through the extension's

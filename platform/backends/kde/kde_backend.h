@@ -2,13 +2,11 @@
 // which KWin offers only to programs its .desktop files allow.
 #pragma once
 
-#include "platform/backends/desktop_backend.h"
+#include "platform/backends/served_backend.h"
 
 struct WaylandConnection;
 
-// The backend's state on the request's Wayland connection, or nullptr when
-// the compositor does not offer this program the protocol; the connection
-// is closed after the backend's close. KDE_BACKEND's open is nullptr: the
-// Wayland module (platform/backends/wayland/wayland_module.cpp) opens it so.
-void* kde_backend_open(WaylandConnection* connection, int64_t deadline_ms);
-extern const DesktopBackend KDE_BACKEND;
+// Served over the request's Wayland connection by the Wayland module
+// (platform/backends/wayland/wayland_module.cpp), when the compositor
+// offers this program the protocol.
+extern const ServedDesktop<WaylandConnection> KDE_DESKTOP;

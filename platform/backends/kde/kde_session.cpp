@@ -180,15 +180,14 @@ const org_kde_plasma_window_management_listener MANAGEMENT_LISTENER = {
 
 }  // namespace
 
-bool kde_session_open(KdeSession* session, WaylandConnection* connection,
-                      int64_t deadline_ms)
+bool kde_session_open(KdeSession* session, WaylandConnection* connection, int64_t deadline_ms,
+                      DesktopReport*)
 {
     *session = {};
-    const WaylandOffers& offers = connection->offers;
     // The management announces every window on its bind; the entries'
     // round trip collects them.
     session->management = static_cast<org_kde_plasma_window_management*>(wayland_bind(
-        *connection, offers.plasma_management_name, offers.plasma_management_version,
+        *connection, wayland_offered(*connection, &org_kde_plasma_window_management_interface),
         &org_kde_plasma_window_management_interface, MANAGEMENT_VERSION,
         &session->management_version));
     if (!session->management)

@@ -23,8 +23,8 @@ struct KdeSession {
 // registry offers, every later wait ending by deadline_ms. false, with
 // nothing of the session left, when KWin offers this program none. The
 // connection outlives the session and is closed after it.
-bool kde_session_open(KdeSession* session, WaylandConnection* connection,
-                      int64_t deadline_ms);
+bool kde_session_open(KdeSession* session, WaylandConnection* connection, int64_t deadline_ms,
+                      DesktopReport* report);
 void kde_session_close(KdeSession* session);
 
 // Reads the Window List once (announced_list_read): nullptr when KWin did

@@ -1,44 +1,28 @@
 // The KDE script route's operations over one KwinScriptSession per request.
 #include "platform/backends/kwin_script/kwin_script_backend.h"
 
-#include <cstdlib>
-
 #include "platform/backends/kwin_script/kwin_script_session.h"
+#include "platform/backends/kwin_script/kwin_script_texts.h"
 
 namespace {
 
-KwinScriptSession* of(void* state)
+const EntryList* script_entries(KwinScriptSession* session)
 {
-    return static_cast<KwinScriptSession*>(state);
+    return kwin_script_entries_read(session) ? &session->list : nullptr;
 }
 
-void script_close(void* state)
-{
-    kwin_script_session_close(of(state));
-    free(state);
-}
+constexpr auto ENTRIES = session_entries_of<KwinScriptSession, script_entries>;
 
-const EntryList* script_entries(void* state)
-{
-    return kwin_script_entries_read(of(state)) ? &of(state)->list : nullptr;
-}
-
-uint32_t script_switch(void* state, HSWITCH hswitch)
-{
-    return kwin_script_switch_to(of(state), hswitch);
-}
+const DesktopOps KWIN_SCRIPT_OPS = {
+    entry_list_count_op<ENTRIES>, entry_list_copy_op<ENTRIES>,
+    entry_list_own_handle_op<ENTRIES>,
+    session_switch_op<KwinScriptSession, kwin_script_switch_to>,
+    session_close_op<KwinScriptSession, kwin_script_session_close>,
+};
 
 }  // namespace
 
-void* kwin_script_backend_open(SessionBus* bus, const char* kwin, int64_t deadline_ms)
-{
-    auto* session = static_cast<KwinScriptSession*>(malloc(sizeof(KwinScriptSession)));
-    if (session)
-        kwin_script_session_open(session, bus, kwin, deadline_ms);
-    return session;
-}
-
-const DesktopBackend KWIN_SCRIPT_BACKEND = {
-    nullptr, entry_list_count_op<script_entries>, entry_list_copy_op<script_entries>,
-    entry_list_own_handle_op<script_entries>, script_switch, script_close,
+const ServedDesktop<BusPeer> KWIN_SCRIPT_DESKTOP = {
+    "org.kde.KWin", &KWIN_SCRIPT_ROUTE,
+    session_new<KwinScriptSession, BusPeer, kwin_script_session_open>, &KWIN_SCRIPT_OPS,
 };

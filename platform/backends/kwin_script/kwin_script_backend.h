@@ -4,13 +4,11 @@
 // in an interpreter).
 #pragma once
 
-#include "platform/backends/desktop_backend.h"
+#include "platform/backends/served_backend.h"
 
-struct SessionBus;
+struct BusPeer;
 
-// The route's state on the request's session bus, where kwin owns
-// org.kde.KWin; nullptr when out of memory. The bus is closed after the
-// backend's close. KWIN_SCRIPT_BACKEND's open is nullptr: the session bus
-// module (platform/backends/session_bus/session_bus_module.cpp) opens it so.
-void* kwin_script_backend_open(SessionBus* bus, const char* kwin, int64_t deadline_ms);
-extern const DesktopBackend KWIN_SCRIPT_BACKEND;
+// Served over the request's session bus by the session bus module
+// (platform/backends/session_bus/session_bus_module.cpp), when org.kde.KWin
+// has an owner.
+extern const ServedDesktop<BusPeer> KWIN_SCRIPT_DESKTOP;

@@ -200,13 +200,14 @@ void script_unload(KwinScriptSession* session)
 
 }  // namespace
 
-void kwin_script_session_open(KwinScriptSession* session, SessionBus* bus,
-                              const char* kwin, int64_t deadline_ms)
+bool kwin_script_session_open(KwinScriptSession* session, BusPeer* peer, int64_t deadline_ms,
+                              DesktopReport*)
 {
     *session = {};
-    session->bus = bus;
+    session->bus = peer->bus;
     session->deadline_ms = deadline_ms;
-    memcpy(session->kwin, kwin, strnlen(kwin, BUS_NAME_ROOM - 1));
+    memcpy(session->kwin, peer->owner, strnlen(peer->owner, BUS_NAME_ROOM - 1));
+    return true;
 }
 
 void kwin_script_session_close(KwinScriptSession* session)

@@ -38,11 +38,12 @@ struct KwinScriptSession {
     EntryList list;
 };
 
-// The route on the request's session bus, whose org.kde.KWin kwin owns,
-// every wait ending by deadline_ms. The bus outlives the session: its
-// owner closes it after kwin_script_session_close, sending what is queued.
-void kwin_script_session_open(KwinScriptSession* session, SessionBus* bus,
-                              const char* kwin, int64_t deadline_ms);
+// The route on the request's session bus, whose org.kde.KWin peer's owner
+// owns, every wait ending by deadline_ms. The bus outlives the session:
+// its owner closes it after kwin_script_session_close, sending what is
+// queued. Always true: the script is loaded by the first call.
+bool kwin_script_session_open(KwinScriptSession* session, BusPeer* peer, int64_t deadline_ms,
+                              DesktopReport* report);
 
 // Answers a List still held (no switch), closes the file if KWin never
 // read it.

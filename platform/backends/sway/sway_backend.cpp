@@ -6,27 +6,9 @@
 
 #include "platform/backends/sway/sway_session.h"
 #include "platform/backends/sway/sway_switch.h"
+#include "platform/backends/sway/sway_texts.h"
 
 namespace {
-
-void* sway_open(int64_t deadline_ms, DesktopReport* report)
-{
-    auto* session = static_cast<SwaySession*>(malloc(sizeof(SwaySession)));
-    if (session && !sway_session_open(session, deadline_ms, report)) {
-        free(session);
-        return nullptr;
-    }
-    if (session)
-        report->route = ROUTE_SWAY_IPC;
-    return session;
-}
-
-void sway_close(void* state)
-{
-    auto* session = static_cast<SwaySession*>(state);
-    sway_session_close(session);
-    free(session);
-}
 
 SWENTRY entry_of(const SwayView& view)
 {
@@ -59,14 +41,11 @@ const EntryList* sway_entries(void* state)
     return &session->list;
 }
 
-uint32_t sway_switch(void* state, HSWITCH hswitch)
-{
-    return sway_switch_to(static_cast<SwaySession*>(state), hswitch);
-}
-
 }  // namespace
 
 const DesktopBackend SWAY_BACKEND = {
-    sway_open, entry_list_count_op<sway_entries>, entry_list_copy_op<sway_entries>,
-    entry_list_own_handle_op<sway_entries>, sway_switch, sway_close,
+    session_open_op<SwaySession, sway_session_open>,
+    {entry_list_count_op<sway_entries>, entry_list_copy_op<sway_entries>,
+     entry_list_own_handle_op<sway_entries>, session_switch_op<SwaySession, sway_switch_to>,
+     session_close_op<SwaySession, sway_session_close>},
 };

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/backends/sway/sway_texts.h"
 #include "platform/shared/posix/session_variable.h"
 
 bool sway_session_open(SwaySession* session, int64_t deadline_ms, DesktopReport* report)
@@ -24,7 +25,7 @@ bool sway_session_open(SwaySession* session, int64_t deadline_ms, DesktopReport*
         return false;
     session->fd = sway_ipc_connect(path, deadline_ms);
     if (session->fd < 0) {
-        report_step(report, STEP_SWAY_UNREACHABLE);
+        report_step(report, &SWAY_UNREACHABLE);
         return false;
     }
     if (ask_variant &&
@@ -34,6 +35,7 @@ bool sway_session_open(SwaySession* session, int64_t deadline_ms, DesktopReport*
         sway_session_close(session);
         return false;
     }
+    report->route = &SWAY_ROUTE;
     return true;
 }
 

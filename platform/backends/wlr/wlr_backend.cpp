@@ -3,6 +3,7 @@
 
 #include "platform/backends/wlr/wlr_session.h"
 #include "platform/backends/wlr/wlr_switch.h"
+#include "platform/backends/wlr/wlr_texts.h"
 #include "platform/backends/wlr/wlr_toplevels.h"
 
 namespace {
@@ -19,14 +20,14 @@ HSWITCH wlr_own_handle(void* state, HWND hwnd, PID)
     return wlr_listed(session, hwnd) ? hwnd : 0;
 }
 
+const DesktopOps WLR_OPS = {
+    entry_list_count_op<ENTRIES>, entry_list_copy_op<ENTRIES>, wlr_own_handle,
+    session_switch_op<WlrSession, wlr_switch_to>, session_close_op<WlrSession, wlr_session_close>,
+};
+
 }  // namespace
 
-void* wlr_backend_open(WaylandConnection* connection, int64_t deadline_ms)
-{
-    return session_new<WlrSession, WaylandConnection, wlr_session_open>(connection, deadline_ms);
-}
-
-const DesktopBackend WLR_BACKEND = {
-    nullptr, entry_list_count_op<ENTRIES>, entry_list_copy_op<ENTRIES>, wlr_own_handle,
-    session_switch_op<WlrSession, wlr_switch_to>, session_close_op<WlrSession, wlr_session_close>,
+const ServedDesktop<WaylandConnection> WLR_DESKTOP = {
+    "zwlr_foreign_toplevel_manager_v1", &WLR_ROUTE,
+    session_new<WlrSession, WaylandConnection, wlr_session_open>, &WLR_OPS,
 };

@@ -21,16 +21,15 @@ constexpr uint32_t SEAT_VERSION = 1;
 
 }  // namespace
 
-bool wlr_session_open(WlrSession* session, WaylandConnection* connection,
-                      int64_t deadline_ms)
+bool wlr_session_open(WlrSession* session, WaylandConnection* connection, int64_t deadline_ms,
+                      DesktopReport*)
 {
     *session = {};
-    const WaylandOffers& offers = connection->offers;
     uint32_t version;
     // The manager announces every toplevel on its bind; the entries'
     // round trip collects them.
     session->manager = static_cast<zwlr_foreign_toplevel_manager_v1*>(wayland_bind(
-        *connection, offers.toplevel_manager_name, offers.toplevel_manager_version,
+        *connection, wayland_offered(*connection, &zwlr_foreign_toplevel_manager_v1_interface),
         &zwlr_foreign_toplevel_manager_v1_interface, MANAGER_VERSION, &version));
     if (!session->manager)
         return false;
@@ -38,7 +37,7 @@ bool wlr_session_open(WlrSession* session, WaylandConnection* connection,
     session->toplevels.deadline_ms = deadline_ms;
     wlr_toplevels_listen(session);
     session->seat = static_cast<wl_seat*>(wayland_bind(
-        *connection, offers.seat_name, offers.seat_version, &wl_seat_interface,
+        *connection, connection->seat, &wl_seat_interface,
         SEAT_VERSION, &version));
     // The binds go out first, so that the compositor announces its
     // toplevels while the order they come in is read from its executable.

@@ -24,6 +24,6 @@ struct WlrSession {
 // reads the order the compositor announces in (wlr_announce_order.h).
 // false, with nothing of the session left, when no manager is offered.
 // The connection outlives the session and is closed after it.
-bool wlr_session_open(WlrSession* session, WaylandConnection* connection,
-                      int64_t deadline_ms);
+bool wlr_session_open(WlrSession* session, WaylandConnection* connection, int64_t deadline_ms,
+                      DesktopReport* report);
 void wlr_session_close(WlrSession* session);

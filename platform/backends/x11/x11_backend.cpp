@@ -7,28 +7,10 @@
 #include "platform/backends/x11/x11_own_window.h"
 #include "platform/backends/x11/x11_session.h"
 #include "platform/backends/x11/x11_switch.h"
+#include "platform/backends/x11/x11_texts.h"
 #include "platform/backends/x11/x11_window_set.h"
 
 namespace {
-
-void* x11_open(int64_t deadline_ms, DesktopReport* report)
-{
-    auto* session = static_cast<X11Session*>(malloc(sizeof(X11Session)));
-    if (session && !x11_session_open(session, deadline_ms, report)) {
-        free(session);
-        return nullptr;
-    }
-    if (session)
-        report->route = ROUTE_X11;
-    return session;
-}
-
-void x11_close(void* state)
-{
-    auto* session = static_cast<X11Session*>(state);
-    x11_session_close(session);
-    free(session);
-}
 
 const EntryList* x11_entries(void* state)
 {
@@ -49,14 +31,10 @@ HSWITCH x11_own_handle(void* state, HWND hwnd, PID pid)
     return x11_window_set_find(session, hwnd) >= 0 ? hwnd : 0;
 }
 
-uint32_t x11_switch(void* state, HSWITCH hswitch)
-{
-    return x11_switch_to(static_cast<X11Session*>(state), hswitch);
-}
-
 }  // namespace
 
 const DesktopBackend X11_BACKEND = {
-    x11_open, entry_list_count_op<x11_entries>, entry_list_copy_op<x11_entries>,
-    x11_own_handle, x11_switch, x11_close,
+    session_open_op<X11Session, x11_session_open>,
+    {entry_list_count_op<x11_entries>, entry_list_copy_op<x11_entries>, x11_own_handle,
+     session_switch_op<X11Session, x11_switch_to>, session_close_op<X11Session, x11_session_close>},
 };

@@ -9,17 +9,18 @@
 #include <cstring>
 
 #include "platform/backends/x11/jump_flags.h"
+#include "platform/backends/x11/x11_texts.h"
 #include "platform/shared/text/title_decode.h"
 #include "platform/backends/x11/x11_window_set.h"
 
 namespace {
 
 // The route of each kind of window set, indexed by X11ListKind.
-const DesktopRoute ROUTE_OF_LIST[] = {
-    ROUTE_X11,        // LIST_UNREAD
-    ROUTE_X11_EWMH,   // LIST_EWMH
-    ROUTE_X11_ICCCM,  // LIST_ICCCM
-    ROUTE_X11_BARE,   // LIST_BARE
+const RouteText* const ROUTE_OF_LIST[] = {
+    &X11_ROUTE,        // LIST_UNREAD
+    &X11_EWMH_ROUTE,   // LIST_EWMH
+    &X11_ICCCM_ROUTE,  // LIST_ICCCM
+    &X11_BARE_ROUTE,   // LIST_BARE
 };
 static_assert(sizeof ROUTE_OF_LIST / sizeof ROUTE_OF_LIST[0] == LIST_BARE + 1);
 

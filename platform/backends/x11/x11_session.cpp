@@ -11,6 +11,7 @@
 #include "platform/backends/x11/x11_authority.h"
 #include "platform/backends/x11/x11_connect.h"
 #include "platform/backends/x11/x11_setup.h"
+#include "platform/backends/x11/x11_texts.h"
 #include "platform/backends/x11/x11_wait.h"
 
 namespace {
@@ -34,7 +35,7 @@ xcb_connection_t* connect_with_cookie(X11Session* session, int fd, int display_n
         ? authority_read(&peer, session->deadline_ms, &cookie)
         : AUTHORITY_NONE;
     if (read == AUTHORITY_STALLED) {
-        report_step(session->report, STEP_X_AUTHORITY_STALLED);
+        report_step(session->report, &X11_AUTHORITY_STALLED);
         close(fd);
         return nullptr;
     }
@@ -44,7 +45,7 @@ xcb_connection_t* connect_with_cookie(X11Session* session, int fd, int display_n
     X11SetupStatus status = x11_setup_handshake(fd, sent, session->deadline_ms, &reply,
                                                 reason, sizeof reason);
     explicit_bzero(&cookie, sizeof cookie);
-    if (status == SETUP_REFUSED && report_step(session->report, STEP_X_REFUSED))
+    if (status == SETUP_REFUSED && report_step(session->report, &X11_REFUSED))
         report_text(session->report->error, reason);
     // The watchdog starts once the reply is in: a thread just made runs
     // as this one waits for libxcb's read, where one asleep since the
@@ -131,7 +132,7 @@ bool x11_session_open(X11Session* session, int64_t deadline_ms, DesktopReport* r
             explicit_bzero(&unused, sizeof unused);
         }
         sigpipe_hold_end(&session->sigpipe, false);
-        report_step(report, STEP_X_UNREACHABLE);
+        report_step(report, &X11_UNREACHABLE);
         return false;
     }
     // The connection owns fd from here, also when it fails; the watchdog
@@ -139,13 +140,13 @@ bool x11_session_open(X11Session* session, int64_t deadline_ms, DesktopReport* r
     session->connection = connect_with_cookie(session, fd, display.number, early);
     if (!session->connection) {
         sigpipe_hold_end(&session->sigpipe, true);
-        report_step(report, STEP_X_REFUSED);
+        report_step(report, &X11_REFUSED);
         return false;
     }
     xcb_screen_t* screen = screen_of(session->connection, display.screen);
     if (!screen) {
         fail_open(session, true);
-        report_step(report, STEP_X_REFUSED);
+        report_step(report, &X11_REFUSED);
         return false;
     }
     session->root = screen->root;
@@ -158,6 +159,7 @@ bool x11_session_open(X11Session* session, int64_t deadline_ms, DesktopReport* r
         fail_open(session, true);
         return false;
     }
+    report->route = &X11_ROUTE;
     return true;
 }
 

@@ -79,6 +79,14 @@ sd_bus_message* session_bus_call(SessionBus* bus, sd_bus_message* call, int64_t 
 // not answered in time or the connection failed.
 bool session_bus_unique_name(SessionBus* bus, int64_t deadline_ms, const char** unique);
 
+// A desktop on the request's bus: the connection, and the unique name of
+// the one that owned the desktop's well-known name when the request asked,
+// which every call of the request goes to.
+struct BusPeer {
+    SessionBus* bus;
+    char owner[BUS_NAME_ROOM];
+};
+
 constexpr uint32_t SESSION_BUS_NAMES_MAX = 4;
 
 // Which of names (at most SESSION_BUS_NAMES_MAX, asked all at once) is the

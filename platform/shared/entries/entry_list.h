@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/backends/desktop_backend.h"
+#include "platform/interface/desktop_report.h"
 #include "platform/interface/switch_list.h"
 
 // The most entries one list holds, whatever a desktop announces: a
@@ -77,12 +77,25 @@ uint32_t session_switch_op(void* state, HSWITCH hswitch)
 
 // A Session opened on what the request holds (a connection, say) by open:
 // nullptr without memory, or when open refuses, which leaves nothing open.
-template <typename Session, typename Held, bool (*open)(Session* session, Held* held,
-                                                       int64_t deadline_ms)>
-void* session_new(Held* held, int64_t deadline_ms)
+template <typename Session, typename Held,
+          bool (*open)(Session* session, Held* held, int64_t deadline_ms, DesktopReport* report)>
+void* session_new(Held* held, int64_t deadline_ms, DesktopReport* report)
 {
     auto* session = static_cast<Session*>(malloc(sizeof(Session)));
-    if (session && !open(session, held, deadline_ms)) {
+    if (session && !open(session, held, deadline_ms, report)) {
+        free(session);
+        return nullptr;
+    }
+    return session;
+}
+
+// The same for a backend that holds its connection itself.
+template <typename Session,
+          bool (*open)(Session* session, int64_t deadline_ms, DesktopReport* report)>
+void* session_open_op(int64_t deadline_ms, DesktopReport* report)
+{
+    auto* session = static_cast<Session*>(malloc(sizeof(Session)));
+    if (session && !open(session, deadline_ms, report)) {
         free(session);
         return nullptr;
     }

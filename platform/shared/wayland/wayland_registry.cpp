@@ -9,10 +9,8 @@
 
 #include <wayland-client.h>
 
-#include "plasma-window-management-client-protocol.h"
 #include "platform/shared/wayland/wayland_connect.h"
 #include "platform/shared/wayland/wayland_wait.h"
-#include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 // libwayland 1.23 and later let a connection's buffers grow while a
 // compositor sends faster than they are read; older ones keep them at the
@@ -26,26 +24,23 @@ namespace {
 // waits in the socket, and is read as it is dispatched.
 constexpr size_t BUFFER_MAX = 4096;
 
+void offer_note(WaylandOffer* offer, uint32_t name, uint32_t version)
+{
+    if (offer->version == 0)
+        *offer = {name, version};
+}
+
 void registry_global(void* data, wl_registry*, uint32_t name, const char* interface,
                      uint32_t version)
 {
-    auto* offers = static_cast<WaylandOffers*>(data);
-    if (strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) == 0) {
-        if (offers->toplevel_manager_version == 0) {
-            offers->toplevel_manager_name = name;
-            offers->toplevel_manager_version = version;
-        }
-    } else if (strcmp(interface, wl_seat_interface.name) == 0) {
-        if (offers->seat_version == 0) {
-            offers->seat_name = name;
-            offers->seat_version = version;
-        }
-    } else if (strcmp(interface, org_kde_plasma_window_management_interface.name) == 0) {
-        if (offers->plasma_management_version == 0) {
-            offers->plasma_management_name = name;
-            offers->plasma_management_version = version;
-        }
+    auto* connection = static_cast<WaylandConnection*>(data);
+    if (strcmp(interface, wl_seat_interface.name) == 0) {
+        offer_note(&connection->seat, name, version);
+        return;
     }
+    for (uint32_t i = 0; i < connection->wanted_count; i++)
+        if (strcmp(interface, connection->wanted[i]) == 0)
+            offer_note(&connection->offers[i], name, version);
 }
 
 // A global removed within the request is used as bound; the compositor
@@ -71,7 +66,7 @@ void log_quietly(const char* format, va_list arguments)
         ? static_cast<DesktopReport*>(pthread_getspecific(logged_into)) : nullptr;
     if (!report)
         return;
-    char* said = report->compositor_said;
+    char* said = report->desktop_said;
     vsnprintf(said, REPORT_TEXT_ROOM, format, arguments);
     size_t length = strlen(said);
     if (length > 0 && said[length - 1] == '\n')
@@ -106,10 +101,15 @@ void log_into(DesktopReport* report)
 
 }  // namespace
 
-bool wayland_connection_open(WaylandConnection* connection, int64_t deadline_ms,
-                             DesktopReport* report)
+bool wayland_connection_open(WaylandConnection* connection, const char* const* wanted,
+                             uint32_t wanted_count, int64_t deadline_ms, DesktopReport* report)
 {
     *connection = {};
+    if (wanted_count > WAYLAND_WANTED_MAX)
+        return false;
+    for (uint32_t i = 0; i < wanted_count; i++)
+        connection->wanted[i] = wanted[i];
+    connection->wanted_count = wanted_count;
     quiet_libwayland();
     log_into(report);
     int fd = wayland_connect(deadline_ms);
@@ -121,8 +121,7 @@ bool wayland_connection_open(WaylandConnection* connection, int64_t deadline_ms,
     if (connection->display)
         connection->registry = wl_display_get_registry(connection->display);
     bool offered = connection->registry &&
-        wl_registry_add_listener(connection->registry, &REGISTRY_LISTENER,
-                                 &connection->offers) == 0 &&
+        wl_registry_add_listener(connection->registry, &REGISTRY_LISTENER, connection) == 0 &&
         wayland_round_trip(connection->display, deadline_ms);
     if (!offered)
         wayland_connection_close(connection);
@@ -139,13 +138,20 @@ void wayland_connection_close(WaylandConnection* connection)
     log_into(nullptr);
 }
 
-void* wayland_bind(const WaylandConnection& connection, uint32_t name,
-                   uint32_t offered_version, const wl_interface* interface,
-                   uint32_t newest_known, uint32_t* version)
+WaylandOffer wayland_offered(const WaylandConnection& connection, const wl_interface* interface)
 {
-    *version = offered_version < newest_known ? offered_version : newest_known;
+    for (uint32_t i = 0; i < connection.wanted_count; i++)
+        if (strcmp(connection.wanted[i], interface->name) == 0)
+            return connection.offers[i];
+    return {};
+}
+
+void* wayland_bind(const WaylandConnection& connection, WaylandOffer offer,
+                   const wl_interface* interface, uint32_t newest_known, uint32_t* version)
+{
+    *version = offer.version < newest_known ? offer.version : newest_known;
     void* bound = *version == 0
-        ? nullptr : wl_registry_bind(connection.registry, name, interface, *version);
+        ? nullptr : wl_registry_bind(connection.registry, offer.name, interface, *version);
     if (!bound)
         *version = 0;
     return bound;

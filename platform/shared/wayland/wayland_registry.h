@@ -13,35 +13,41 @@ struct wl_display;
 struct wl_interface;
 struct wl_registry;
 
-// The globals kova may bind, as the registry's first round trip heard
-// them: a name and the version offered; 0 for what was not offered.
-struct WaylandOffers {
-    uint32_t toplevel_manager_name, toplevel_manager_version;  // wlr foreign toplevel
-    uint32_t seat_name, seat_version;                          // the first wl_seat
-    uint32_t plasma_management_name, plasma_management_version;  // KDE window management
+// A global as the registry's first round trip heard it: its name and the
+// version offered; version 0 when it was not offered.
+struct WaylandOffer {
+    uint32_t name, version;
 };
+
+constexpr uint32_t WAYLAND_WANTED_MAX = 8;
 
 struct WaylandConnection {
     wl_display* display;
     wl_registry* registry;
-    WaylandOffers offers;  // the registry's listener writes here: keep in place
+    // The globals the request may bind, by interface name, and the first
+    // offer of each: the registry's listener writes here, so keep in place.
+    const char* wanted[WAYLAND_WANTED_MAX];
+    WaylandOffer offers[WAYLAND_WANTED_MAX];
+    uint32_t wanted_count;
+    WaylandOffer seat;  // the first wl_seat, which every window list's switch names
 };
 
 // Connects (socket and connect bounded by deadline_ms), asks for the
-// registry and waits one bounded round trip for its offers. false, with
+// registry and waits one bounded round trip for its offers of the
+// wanted_count globals that wanted names (at most WAYLAND_WANTED_MAX). false, with
 // nothing left open, when there is no compositor or it does not answer.
 // libwayland's messages never reach stderr: from the first connection on,
 // each goes into the report of the request that this thread serves
-// (report->compositor_said), until the connection closes.
-bool wayland_connection_open(WaylandConnection* connection, int64_t deadline_ms,
-                             DesktopReport* report);
+// (report->desktop_said), until the connection closes.
+bool wayland_connection_open(WaylandConnection* connection, const char* const* wanted,
+                             uint32_t wanted_count, int64_t deadline_ms, DesktopReport* report);
+// The offer of a wanted global; version 0 when it was not offered.
+WaylandOffer wayland_offered(const WaylandConnection& connection, const wl_interface* interface);
 // Disconnects, dropping every object of the connection with it.
 void wayland_connection_close(WaylandConnection* connection);
 
-// Binds the global that the registry offered as name at offered_version,
-// at that version or at newest_known where that is lower, and sets
-// *version to the version bound. nullptr, *version 0, when it was not
-// offered (offered_version 0) or could not be bound.
-void* wayland_bind(const WaylandConnection& connection, uint32_t name,
-                   uint32_t offered_version, const wl_interface* interface,
-                   uint32_t newest_known, uint32_t* version);
+// Binds the global of offer at the version offered, or at newest_known
+// where that is lower, and sets *version to the version bound. nullptr,
+// *version 0, when it was not offered or could not be bound.
+void* wayland_bind(const WaylandConnection& connection, WaylandOffer offer,
+                   const wl_interface* interface, uint32_t newest_known, uint32_t* version);

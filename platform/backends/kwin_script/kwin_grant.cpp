@@ -1,6 +1,6 @@
 // Looking for the .desktop file that grants a program KWin's window
 // management.
-#include "list/kwin_grant.h"
+#include "platform/backends/kwin_script/kwin_grant.h"
 
 #include <dirent.h>
 #include <stdlib.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "list/data_folders.h"
+#include "platform/shared/posix/data_folders.h"
 
 namespace {
 

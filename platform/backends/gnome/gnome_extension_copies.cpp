@@ -1,5 +1,5 @@
 // Where the copies of kova's GNOME Shell extension lie.
-#include "list/gnome_extension_copies.h"
+#include "platform/backends/gnome/gnome_extension_copies.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "list/data_folders.h"
+#include "platform/shared/posix/data_folders.h"
 
 const char GNOME_EXTENSION_UUID[] = "kova@kova.invalid";
 

@@ -1,5 +1,5 @@
 // The XDG data folders from the session's variables.
-#include "list/data_folders.h"
+#include "platform/shared/posix/data_folders.h"
 
 #include <cstdio>
 #include <cstring>

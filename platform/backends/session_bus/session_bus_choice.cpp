@@ -1,0 +1,8 @@
+// How the session chooses libkova-session-bus.so.
+#include "platform/backends/backend_module.h"
+
+// Only within a Wayland session: under X11 the X11 backend serves KWin's
+// and GNOME Shell's windows alike, and faster.
+extern const ModuleChoice SESSION_BUS_CHOICE;  // the module table's line
+const ModuleChoice SESSION_BUS_CHOICE = {"libkova-session-bus.so",
+                                         "WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS"};

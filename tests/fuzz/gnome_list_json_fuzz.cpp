@@ -19,6 +19,7 @@ bool same_windows(const GnomeWindow* a, const GnomeWindow* b, uint32_t count)
     for (uint32_t i = 0; i < count; i++)
         if (a[i].id != b[i].id || a[i].pid != b[i].pid || a[i].minimized != b[i].minimized ||
             a[i].skip_taskbar != b[i].skip_taskbar || a[i].kind != b[i].kind ||
+            a[i].popup != b[i].popup ||
             strcmp(a[i].title, b[i].title) != 0)
             return false;
     return true;
@@ -40,8 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             size_t length = strnlen(title, sizeof windows[i].title);
             require(length <= MAXNAMEL, "a title is NUL-terminated within MAXNAMEL");
             require(valid_utf8(title, length), "a title is valid UTF-8");
-            require(windows[i].kind >= GNOME_NORMAL && windows[i].kind <= GNOME_POPUP,
-                    "a kind is a kind");
+            require(windows[i].kind < KIND_COUNT &&
+                        windows[i].popup == (windows[i].kind == KIND_OTHER),
+                    "a kind is a kind, and a popup's none the list names");
         }
         GnomeWindow* again = nullptr;
         uint32_t again_count = 0;

@@ -1,17 +1,18 @@
 // Fuzz target of the reading of the KWin script's List: each window's
-// title and record "ID PID FLAGS", as the script sends them. Input: pairs
+// title and record "ID PID KIND FLAGS", as the script sends them. Input: pairs
 // "TITLE\0RECORD\0", at most 64 of them (a missing record is ""). A record
-// must be read exactly when an independent reading of its three fields
-// accepts it, into the same id, pid and flags; a title must come out as
+// must be read exactly when an independent reading of its four fields
+// accepts it, into the same id, pid, kind and flags; a title must come out as
 // valid UTF-8 of at most MAXNAMEL bytes, the title itself when it is such;
 // and the list of windows all read must hold each at its place, its
 // kind and state making its entry's jump and visibility.
 //
 // The seeds are written by hand in the form kwin-script/kova-switch.js
-// gives (internalIds as KWin writes them, the flags of a normal window,
-// a dialog, a panel and the desktop), with titles like the KWin tests'
+// gives (internalIds as KWin writes them, the kinds and flags of a normal
+// window, a dialog, a panel and the desktop), with titles like the KWin tests'
 // windows', and a few of the unit tests' malformed records.
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct Expected {
     bool read;
     std::string id;
     uint32_t pid;
+    WindowKind kind;
     uint32_t flags;
 };
 
@@ -52,13 +54,14 @@ bool only_of(const std::string& text, const char* allowed)
 
 Expected expected_of(const std::string& record)
 {
-    Expected no = {false, "", 0, 0};
+    Expected no = {false, "", 0, KIND_NORMAL, 0};
     std::vector<std::string> fields = split_at_blanks(record);
-    if (fields.size() != 3)
+    if (fields.size() != 4)
         return no;
     const std::string& id = fields[0];
     const std::string& pid = fields[1];
-    const std::string& flags = fields[2];
+    const std::string& kind = fields[2];
+    const std::string& flags = fields[3];
     if (id.empty() || id.size() >= KWIN_WINDOW_ID_ROOM ||
         !only_of(id, "0123456789abcdefABCDEF{}-"))
         return no;
@@ -67,7 +70,17 @@ Expected expected_of(const std::string& record)
     uint64_t value = std::stoull(pid);
     if (value > UINT32_MAX)
         return no;
-    static constexpr char LETTERS[] = "ndtsma";
+    if (kind.empty() || kind.size() > KWIN_KIND_MAX || kind.find('\0') != std::string::npos)
+        return no;
+    static const std::map<std::string, WindowKind> KINDS = {
+        {"normal", KIND_NORMAL},   {"dialog", KIND_DIALOG},   {"utility", KIND_UTILITY},
+        {"toolbar", KIND_TOOLBAR}, {"menu", KIND_MENU},       {"tooltip", KIND_TOOLTIP},
+        {"splash", KIND_SPLASH},   {"dock", KIND_DOCK},       {"desktop", KIND_DESKTOP},
+        {"dnd", KIND_DND},         {"notification", KIND_NOTIFICATION},
+    };
+    auto known = KINDS.find(kind);
+    WindowKind named = known == KINDS.end() ? KIND_OTHER : known->second;
+    static constexpr char LETTERS[] = "tsma";
     uint32_t bits = 0;
     if (flags.empty() || flags.size() > 15)
         return no;
@@ -77,7 +90,7 @@ Expected expected_of(const std::string& record)
         for (char c : flags)
             bits |= 1u << (strchr(LETTERS, c) - LETTERS);
     }
-    return {true, id, uint32_t(value), bits};
+    return {true, id, uint32_t(value), named, bits};
 }
 
 bool valid_utf8(const char* text, size_t length)
@@ -126,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         require(window.id == expected.id, "the id is the record's first field");
         require(window.pid == expected.pid, "the pid is the record's second field");
+        require(window.kind == expected.kind, "the kind is the record's third field's");
         require(window.flags == expected.flags, "the flags are the record's letters");
         size_t length = strnlen(window.title, sizeof window.title);
         require(length <= MAXNAMEL, "a title is NUL-terminated within MAXNAMEL bytes");
@@ -148,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         require(entry.swctl.idProcess == window.pid, "an entry's process is its window's");
         require(strcmp(entry.swctl.szSwtitle, window.title) == 0,
                 "an entry's title is its window's");
-        bool kind = window.flags & (KWIN_NORMAL | KWIN_DIALOG);
+        bool kind = window.kind == KIND_NORMAL || window.kind == KIND_DIALOG;
         bool skips = window.flags & (KWIN_SKIP_TASKBAR | KWIN_SKIP_SWITCHER);
         require(entry.swctl.fbJump == (kind && !skips ? SWL_JUMPABLE : SWL_NOTJUMPABLE),
                 "jumpable: a normal window or dialog that skips neither bar nor switcher");

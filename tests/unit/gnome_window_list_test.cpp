@@ -82,7 +82,7 @@ TEST(GnomeWindowList, Cases)
             window.pid = record.pid;
             window.minimized = record.minimized;
             window.skip_taskbar = record.skip_taskbar;
-            window.kind = gnome_window_kind(record.type);
+            window.popup = !gnome_window_kind(record.type, &window.kind);
             windows.push_back(window);
         }
         std::vector<uint32_t> listed(windows.size() + 1);
@@ -112,7 +112,8 @@ struct JsonWindow {
     uint32_t pid;
     bool minimized;
     bool skip_taskbar;
-    GnomeWindowKind kind;
+    bool popup;
+    WindowKind kind;
 };
 
 struct JsonCase {
@@ -133,23 +134,23 @@ const JsonCase JSON_CASES[] = {
     {"empty list", "[]", {}},
     {"fields in order",
      R"([[7,"Mail",1234,false,true,"normal",true],[9,"Save?",0,true,false,"dialog",false]])",
-     {{7, "Mail", 1234, false, true, GNOME_NORMAL}, {9, "Save?", 0, true, false, GNOME_DIALOG}}},
+     {{7, "Mail", 1234, false, true, false, KIND_NORMAL}, {9, "Save?", 0, true, false, false, KIND_DIALOG}}},
     {"blanks between values", " [ [ 1 , \"a\" , 2 , false , false , \"dock\" , false ] ] \n",
-     {{1, "a", 2, false, false, GNOME_MANAGED}}},
+     {{1, "a", 2, false, false, false, KIND_DOCK}}},
     {"escapes decoded", R"([[1,"a\"b\\c\u00e9\ud83d\ude00",2,false,false,"normal",false]])",
-     {{1, "a\"b\\c\u00e9\U0001F600", 2, false, false, GNOME_NORMAL}}},
+     {{1, "a\"b\\c\u00e9\U0001F600", 2, false, false, false, KIND_NORMAL}}},
     {"title ends at a NUL", R"([[1,"ab\u0000cd",2,false,false,"normal",false]])",
-     {{1, "ab", 2, false, false, GNOME_NORMAL}}},
+     {{1, "ab", 2, false, false, false, KIND_NORMAL}}},
     {"long title cut at a character",
      "[[1,\"" + LONG_TITLE + "\",2,false,false,\"normal\",false]]",
      {{1, "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"
           "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
-       2, false, false, GNOME_NORMAL}}},
+       2, false, false, false, KIND_NORMAL}}},
     {"unknown and overlong types are popups",
      R"([[1,"a",2,false,false,"other",false],[2,"b",2,false,false,"normalnormalnormalnormalnormalnormal",false]])",
-     {{1, "a", 2, false, false, GNOME_POPUP}, {2, "b", 2, false, false, GNOME_POPUP}}},
+     {{1, "a", 2, false, false, true, KIND_OTHER}, {2, "b", 2, false, false, true, KIND_OTHER}}},
     {"largest numbers", R"([[4294967295,"a",4294967295,false,false,"normal",false]])",
-     {{4294967295u, "a", 4294967295u, false, false, GNOME_NORMAL}}},
+     {{4294967295u, "a", 4294967295u, false, false, false, KIND_NORMAL}}},
 };
 
 // Texts of any other shape: each is refused whole.
@@ -199,6 +200,7 @@ TEST(GnomeListJson, Cases)
             EXPECT_EQ(windows[i].minimized, expected.minimized) << row.fault << ", window " << i;
             EXPECT_EQ(windows[i].skip_taskbar, expected.skip_taskbar)
                 << row.fault << ", window " << i;
+            EXPECT_EQ(windows[i].popup, expected.popup) << row.fault << ", window " << i;
             EXPECT_EQ(windows[i].kind, expected.kind) << row.fault << ", window " << i;
         }
         free(windows);

@@ -1,11 +1,14 @@
 // Whether a task switcher offers a window, from made-up atom numbers: no X
 // server, only an xcb_ewmh_connection_t whose atoms are distinct numbers.
+// Each type's answer is the rule's (tests/support/jump_rule.h) for what
+// EWMH says the type is.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/interface/switch_list.h"
 #include "platform/backends/x11/jump_flags.h"
+#include "tests/support/jump_rule.h"
 
 namespace {
 
@@ -105,24 +108,18 @@ void expect_rows(const std::vector<JumpRow>& rows)
 using C = xcb_ewmh_connection_t;
 constexpr uint32_t YES = SWL_JUMPABLE, NO = SWL_NOTJUMPABLE;
 
-TEST(JumpFlags, EachWindowTypeAlone)
+// Every EWMH type, alone and with _NET_WM_STATE_SKIP_TASKBAR, as the rule
+// says of what the type is.
+TEST(JumpFlags, EachWindowTypeByTheRule)
 {
-    expect_rows({
-        {{}, {of(&C::_NET_WM_WINDOW_TYPE_NORMAL)}, YES, "normal"},
-        {{}, {of(&C::_NET_WM_WINDOW_TYPE_DIALOG)}, YES, "dialog"},
-        {{}, {of(&C::_NET_WM_WINDOW_TYPE_UTILITY)}, YES, "utility"},
-        {{}, {of(&C::_NET_WM_WINDOW_TYPE_DESKTOP)}, NO, "desktop"},
-        {{}, {of(&C::_NET_WM_WINDOW_TYPE_DOCK)}, NO, "dock"},
-        {{}, {of(&C::_NET_WM_WINDOW_TYPE_TOOLBAR)}, NO, "toolbar"},
-        {{}, {of(&C::_NET_WM_WINDOW_TYPE_MENU)}, NO, "menu"},
-        {{}, {of(&C::_NET_WM_WINDOW_TYPE_SPLASH)}, NO, "splash"},
-        {{}, {of(&C::_NET_WM_WINDOW_TYPE_NOTIFICATION)}, NO, "notification"},
-        {{}, {of(&C::_NET_WM_WINDOW_TYPE_DROPDOWN_MENU)}, YES, "dropdown menu"},
-        {{}, {of(&C::_NET_WM_WINDOW_TYPE_POPUP_MENU)}, YES, "popup menu"},
-        {{}, {of(&C::_NET_WM_WINDOW_TYPE_TOOLTIP)}, YES, "tooltip"},
-        {{}, {of(&C::_NET_WM_WINDOW_TYPE_COMBO)}, YES, "combo"},
-        {{}, {of(&C::_NET_WM_WINDOW_TYPE_DND)}, YES, "drag and drop"},
-    });
+    for (const EwmhType& type : EWMH_TYPES)
+        for (bool skips : {false, true})
+            expect_rows({
+                {skips ? std::vector<Entry>{of(&C::_NET_WM_STATE_SKIP_TASKBAR)}
+                       : std::vector<Entry>{},
+                 {of(type.atom)}, rule_jumpable(type.what, skips) ? YES : NO,
+                 type.name},
+            });
 }
 
 TEST(JumpFlags, FirstKnownTypeWins)

@@ -142,7 +142,7 @@ TEST(KwinScriptText, WindowIds)
         EXPECT_EQ(kwin_window_id_valid(row.id), row.valid) << row.id;
 }
 
-// One record of the script, "ID PID FLAGS", with its title.
+// One record of the script, "ID PID KIND FLAGS", with its title.
 TEST(KwinScriptList, RecordsRead)
 {
     std::string id = ID;
@@ -152,34 +152,42 @@ TEST(KwinScriptList, RecordsRead)
         const char* title;
         bool read;
         uint32_t pid;
+        WindowKind kind;
         uint32_t flags;
         const char* shown;  // the title as listed
     } rows[] = {
-        {"plain", id + " 4242 n", "Mail", true, 4242, KWIN_NORMAL, "Mail"},
-        {"no flags", id + " 0 -", "Panel", true, 0, 0, "Panel"},
-        {"every flag", id + " 7 ndtsma", "", true, 7,
-         KWIN_NORMAL | KWIN_DIALOG | KWIN_SKIP_TASKBAR | KWIN_SKIP_SWITCHER |
-             KWIN_MINIMIZED | KWIN_ACTIVE, ""},
-        {"the largest pid", id + " 4294967295 n", "x", true, 4294967295u, KWIN_NORMAL, "x"},
+        {"plain", id + " 4242 normal -", "Mail", true, 4242, KIND_NORMAL, 0, "Mail"},
+        {"a palette", id + " 0 utility -", "Panel", true, 0, KIND_UTILITY, 0, "Panel"},
+        {"every flag", id + " 7 dialog tsma", "", true, 7, KIND_DIALOG,
+         KWIN_SKIP_TASKBAR | KWIN_SKIP_SWITCHER | KWIN_MINIMIZED | KWIN_ACTIVE, ""},
+        {"a kind kova does not know", id + " 7 other m", "x", true, 7, KIND_OTHER,
+         KWIN_MINIMIZED, "x"},
+        {"the longest kind", id + " 7 abcdefghijklmno -", "x", true, 7, KIND_OTHER, 0, "x"},
+        {"the largest pid", id + " 4294967295 dock -", "x", true, 4294967295u, KIND_DOCK, 0,
+         "x"},
         {"a title cut at 60 bytes, at a character",
-         id + " 1 n", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+         id + " 1 normal -", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
                       "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
                       "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
                       "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
-         true, 1, KWIN_NORMAL,
+         true, 1, KIND_NORMAL, 0,
          "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
          "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
          "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
         // malformed: the window is not listed from it
-        {"a pid too large", id + " 4294967296 n", "x", false, 0, 0, ""},
-        {"a negative pid", id + " -1 n", "x", false, 0, 0, ""},
-        {"an unknown flag", id + " 1 nx", "x", false, 0, 0, ""},
-        {"a field missing", id + " 1", "x", false, 0, 0, ""},
-        {"a field too many", id + " 1 n n", "x", false, 0, 0, ""},
-        {"a trailing blank", id + " 1 n ", "x", false, 0, 0, ""},
-        {"two blanks", id + "  1 n", "x", false, 0, 0, ""},
-        {"an id outside its form", "{a\"b} 1 n", "x", false, 0, 0, ""},
-        {"empty", "", "x", false, 0, 0, ""},
+        {"a pid too large", id + " 4294967296 normal -", "x", false, 0, KIND_NORMAL, 0, ""},
+        {"a negative pid", id + " -1 normal -", "x", false, 0, KIND_NORMAL, 0, ""},
+        {"a kind too long", id + " 1 abcdefghijklmnop -", "x", false, 0, KIND_NORMAL, 0, ""},
+        {"an unknown flag", id + " 1 normal tx", "x", false, 0, KIND_NORMAL, 0, ""},
+        {"a letter of the kinds before", id + " 1 normal n", "x", false, 0, KIND_NORMAL, 0,
+         ""},
+        {"the kind missing", id + " 1 -", "x", false, 0, KIND_NORMAL, 0, ""},
+        {"a field missing", id + " 1", "x", false, 0, KIND_NORMAL, 0, ""},
+        {"a field too many", id + " 1 normal - -", "x", false, 0, KIND_NORMAL, 0, ""},
+        {"a trailing blank", id + " 1 normal - ", "x", false, 0, KIND_NORMAL, 0, ""},
+        {"two blanks", id + "  1 normal -", "x", false, 0, KIND_NORMAL, 0, ""},
+        {"an id outside its form", "{a\"b} 1 normal -", "x", false, 0, KIND_NORMAL, 0, ""},
+        {"empty", "", "x", false, 0, KIND_NORMAL, 0, ""},
     };
     for (const auto& row : rows) {
         KwinScriptWindow window;
@@ -189,6 +197,7 @@ TEST(KwinScriptList, RecordsRead)
             continue;
         EXPECT_STREQ(window.id, ID) << row.fault;
         EXPECT_EQ(window.pid, row.pid) << row.fault;
+        EXPECT_EQ(window.kind, row.kind) << row.fault;
         EXPECT_EQ(window.flags, row.flags) << row.fault;
         EXPECT_STREQ(window.title, row.shown) << row.fault;
     }
@@ -202,24 +211,27 @@ TEST(KwinScriptList, Entries)
     constexpr uint32_t VISIBLE = SWL_VISIBLE, INVISIBLE = SWL_INVISIBLE;
     struct {
         const char* fault;
+        WindowKind kind;
         uint32_t flags;
         uint32_t jump;
         uint32_t visibility;
     } rows[] = {
-        {"a normal window", KWIN_NORMAL, JUMP, VISIBLE},
-        {"a dialog", KWIN_DIALOG, JUMP, VISIBLE},
-        {"the active one", KWIN_NORMAL | KWIN_ACTIVE, JUMP, VISIBLE},
-        {"minimized: invisible, still jumpable", KWIN_NORMAL | KWIN_MINIMIZED, JUMP, INVISIBLE},
-        {"skips the task bar", KWIN_NORMAL | KWIN_SKIP_TASKBAR, NO_JUMP, VISIBLE},
-        {"skips the switcher", KWIN_DIALOG | KWIN_SKIP_SWITCHER, NO_JUMP, VISIBLE},
-        {"neither normal nor dialog (a dock, the desktop)", 0, NO_JUMP, VISIBLE},
-        {"a minimized panel", KWIN_MINIMIZED | KWIN_SKIP_TASKBAR, NO_JUMP, INVISIBLE},
+        {"a normal window", KIND_NORMAL, 0, JUMP, VISIBLE},
+        {"a dialog", KIND_DIALOG, 0, JUMP, VISIBLE},
+        {"the active one", KIND_NORMAL, KWIN_ACTIVE, JUMP, VISIBLE},
+        {"minimized: invisible, still jumpable", KIND_NORMAL, KWIN_MINIMIZED, JUMP, INVISIBLE},
+        {"skips the task bar", KIND_NORMAL, KWIN_SKIP_TASKBAR, NO_JUMP, VISIBLE},
+        {"skips the switcher", KIND_DIALOG, KWIN_SKIP_SWITCHER, NO_JUMP, VISIBLE},
+        {"a palette", KIND_UTILITY, 0, NO_JUMP, VISIBLE},
+        {"a minimized panel", KIND_DOCK, KWIN_MINIMIZED, NO_JUMP, INVISIBLE},
+        {"an on-screen display", KIND_OTHER, 0, NO_JUMP, VISIBLE},
     };
     std::vector<KwinScriptWindow> windows;
     for (const auto& row : rows) {
         KwinScriptWindow window{};
         snprintf(window.title, sizeof window.title, "%s", row.fault);
         window.pid = uint32_t(100 + windows.size());
+        window.kind = row.kind;
         window.flags = row.flags;
         windows.push_back(window);
     }

@@ -179,6 +179,63 @@ TEST(SwayTree, ConIdOrderNotLayoutOrder)
     });
 }
 
+// An Xwayland view whose window_properties are properties, an object's text.
+std::string typed_view(int id, const std::string& properties)
+{
+    return std::string("{\"id\": ") + std::to_string(id) + ", \"type\": \"floating_con\", " +
+        RECT + ", \"name\": \"t\", \"nodes\": [], \"floating_nodes\": [], \"pid\": 7, " +
+        "\"shell\": \"xwayland\", \"window_properties\": " + properties + "}";
+}
+
+WindowKind kind_of(const std::string& json)
+{
+    std::vector<char> bytes = exact(json);
+    SwayView* views = nullptr;
+    uint32_t count = 0;
+    if (!sway_tree_views(bytes.data(), json.size(), &views, &count))
+        return KIND_COUNT;
+    WindowKind kind = count == 1 ? views[0].kind : KIND_COUNT;
+    free(views);
+    return kind;
+}
+
+// An Xwayland view's kind from sway's name of its window type; a view
+// sway names none of (a native one, "unknown") is a normal window.
+TEST(SwayTree, WindowTypeGivesTheKind)
+{
+    struct {
+        std::string properties;
+        WindowKind kind;
+        const char* shows;
+    } rows[] = {
+        {R"({"class": "X", "window_type": "utility", "transient_for": 4})", KIND_UTILITY,
+         "a palette"},
+        {R"({"window_type": "dialog"})", KIND_DIALOG, "a dialog"},
+        {R"({"window_type": "normal"})", KIND_NORMAL, "a normal window"},
+        {R"({"window_type": "toolbar"})", KIND_TOOLBAR, "a toolbar"},
+        {R"({"window_type": "menu"})", KIND_MENU, "a menu"},
+        {R"({"window_type": "dropdown_menu"})", KIND_MENU, "a dropdown menu"},
+        {R"({"window_type": "popup_menu"})", KIND_MENU, "a popup menu"},
+        {R"({"window_type": "tooltip"})", KIND_TOOLTIP, "a tooltip"},
+        {R"({"window_type": "notification"})", KIND_NOTIFICATION, "a notification"},
+        {R"({"window_type": "splash"})", KIND_SPLASH, "a splash screen"},
+        {R"({"window_type": "unknown"})", KIND_NORMAL, "sway names no type"},
+        {R"({"class": "X", "title": "t"})", KIND_NORMAL, "no window_type"},
+        {"null", KIND_NORMAL, "no properties"},
+        {R"({"nodes": [], "x": {"window_type": "dock", "id": 9}, "window_type": "splash"})",
+         KIND_SPLASH, "only the properties' own window_type"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(kind_of(tree(workspace(4, "1", "", typed_view(5, row.properties)))),
+                  row.kind)
+            << row.shows;
+    EXPECT_EQ(kind_of(tree(workspace(4, "1", view(5, 100, "\"x\"")))), KIND_NORMAL)
+        << "a native view";
+    EXPECT_EQ(kind_of(tree(workspace(4, "1", "", typed_view(5, R"({"window_type": 3})")))),
+              KIND_COUNT)
+        << "a window_type that is no string fails the tree";
+}
+
 TEST(SwayTree, Titles)
 {
     std::string a59(59, 'a');

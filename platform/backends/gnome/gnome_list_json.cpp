@@ -92,7 +92,8 @@ int on_string(void* context, const unsigned char* text, size_t length)
     if (length < sizeof type)
         memcpy(type, text, length);
     // A name too long for any type mutter has is one this code does not know.
-    window_read(read)->kind = gnome_window_kind(type);
+    GnomeWindow* window = window_read(read);
+    window->popup = !gnome_window_kind(type, &window->kind);
     return 1;
 }
 

@@ -6,28 +6,20 @@
 
 namespace {
 
-struct KindName {
-    const char* type;
-    GnomeWindowKind kind;
-};
-
 // The types mutter manages as windows of their own; any other is a popup.
-const KindName KINDS[] = {
-    {"normal", GNOME_NORMAL},       {"dialog", GNOME_DIALOG},
-    {"modal-dialog", GNOME_DIALOG}, {"desktop", GNOME_MANAGED},
-    {"dock", GNOME_MANAGED},        {"toolbar", GNOME_MANAGED},
-    {"menu", GNOME_MANAGED},        {"utility", GNOME_MANAGED},
-    {"splashscreen", GNOME_MANAGED},
+const WindowKindName KINDS[] = {
+    {"normal", KIND_NORMAL},   {"dialog", KIND_DIALOG},   {"modal-dialog", KIND_DIALOG},
+    {"desktop", KIND_DESKTOP}, {"dock", KIND_DOCK},       {"toolbar", KIND_TOOLBAR},
+    {"menu", KIND_MENU},       {"utility", KIND_UTILITY}, {"splashscreen", KIND_SPLASH},
 };
 
 }  // namespace
 
-GnomeWindowKind gnome_window_kind(const char* type)
+bool gnome_window_kind(const char* type, WindowKind* kind)
 {
-    for (const KindName& name : KINDS)
-        if (strcmp(type, name.type) == 0)
-            return name.kind;
-    return GNOME_POPUP;
+    *kind = window_kind_named(KINDS, sizeof KINDS / sizeof KINDS[0], type, strlen(type),
+                              KIND_OTHER);
+    return *kind != KIND_OTHER;
 }
 
 uint32_t gnome_list_build(const GnomeWindow* windows, uint32_t count,
@@ -36,17 +28,13 @@ uint32_t gnome_list_build(const GnomeWindow* windows, uint32_t count,
     uint32_t filled = 0;
     for (uint32_t i = 0; i < count; i++) {
         const GnomeWindow& window = windows[i];
-        if (window.kind == GNOME_POPUP)
+        if (window.popup)
             continue;
         SWENTRY entry{};
         entry.hswitch = filled + 1;
         entry.swctl.hwnd = filled + 1;
         entry.swctl.idProcess = window.pid;
-        // What the shell's Alt+Tab offers: normal windows and dialogs that
-        // do not skip the task bar.
-        bool offered = (window.kind == GNOME_NORMAL || window.kind == GNOME_DIALOG) &&
-            !window.skip_taskbar;
-        entry.swctl.fbJump = offered ? SWL_JUMPABLE : SWL_NOTJUMPABLE;
+        entry.swctl.fbJump = window_kind_jump(window.kind, window.skip_taskbar);
         entry.swctl.uchVisibility = window.minimized ? SWL_INVISIBLE : SWL_VISIBLE;
         memcpy(entry.swctl.szSwtitle, window.title, sizeof entry.swctl.szSwtitle);
         listed[filled] = i;

@@ -4,19 +4,15 @@
 
 #include <cstdint>
 
+#include "platform/shared/entries/window_kind.h"
 #include "platform/interface/switch_list.h"
 
-// What the extension names a window's type (mutter's MetaWindowType) for.
-enum GnomeWindowKind {
-    GNOME_NORMAL,   // "normal"
-    GNOME_DIALOG,   // "dialog", "modal-dialog"
-    GNOME_MANAGED,  // another managed window: a dock, a utility, ...
-    GNOME_POPUP,    // menus, tooltips, notifications, override-redirect
-                    // windows, and types this code does not know
-};
-
-// The kind of a type's name as the extension writes it.
-GnomeWindowKind gnome_window_kind(const char* type);
+// The kind of a type's name as the extension writes it (mutter's
+// MetaWindowType) into *kind. false for a popup, which the Window List
+// leaves out: menus that drop down or pop up from another window,
+// tooltips, notifications, combo boxes, drag images, override-redirect
+// windows, and types this code does not know.
+bool gnome_window_kind(const char* type, WindowKind* kind);
 
 // One window of the extension's List.
 struct GnomeWindow {
@@ -25,7 +21,8 @@ struct GnomeWindow {
     uint32_t pid;               // 0 when mutter does not know it
     bool minimized;
     bool skip_taskbar;
-    GnomeWindowKind kind;
+    bool popup;        // gnome_window_kind refused its type
+    WindowKind kind;   // of the others
 };
 
 // Fills entries (room for count) in Window List order from the windows in

@@ -9,6 +9,15 @@ namespace {
 
 constexpr NameProperty NO_NAME = {NAME_ABSENT, nullptr, 0};
 
+// The script's names of the kinds (kova-switch.js's kind()); it says
+// "other" for a window that has none of them, as any word not here is.
+const WindowKindName KIND_NAMES[] = {
+    {"normal", KIND_NORMAL},         {"dialog", KIND_DIALOG},   {"utility", KIND_UTILITY},
+    {"toolbar", KIND_TOOLBAR},       {"menu", KIND_MENU},       {"tooltip", KIND_TOOLTIP},
+    {"notification", KIND_NOTIFICATION}, {"splash", KIND_SPLASH}, {"dock", KIND_DOCK},
+    {"desktop", KIND_DESKTOP},       {"dnd", KIND_DND},
+};
+
 // The field at *text up to the next blank or the end, into field (room
 // bytes with its NUL); *text moves past it and one blank. false when it is
 // empty or does not fit.
@@ -46,7 +55,7 @@ bool flags_parse(const char* text, uint32_t* flags)
     *flags = 0;
     if (strcmp(text, "-") == 0)
         return true;
-    static constexpr char LETTERS[] = "ndtsma";
+    static constexpr char LETTERS[] = "tsma";
     for (const char* p = text; *p; p++) {
         const char* letter = strchr(LETTERS, *p);
         if (!letter)
@@ -62,13 +71,17 @@ bool kwin_window_parse(const char* record, const char* title, KwinScriptWindow* 
 {
     *window = {};
     char pid[16];
+    char kind[KWIN_KIND_MAX + 1];
     char flags[16];
     const char* rest = record;
     if (!next_field(&rest, window->id, sizeof window->id) ||
         !kwin_window_id_valid(window->id) || !next_field(&rest, pid, sizeof pid) ||
-        !pid_parse(pid, &window->pid) || !next_field(&rest, flags, sizeof flags) ||
+        !pid_parse(pid, &window->pid) || !next_field(&rest, kind, sizeof kind) ||
+        !next_field(&rest, flags, sizeof flags) ||
         !flags_parse(flags, &window->flags) || *rest != '\0' || rest[-1] == ' ')
         return false;
+    window->kind = window_kind_named(KIND_NAMES, sizeof KIND_NAMES / sizeof KIND_NAMES[0],
+                                     kind, strlen(kind), KIND_OTHER);
     NameProperty name = {NAME_UTF8, reinterpret_cast<const uint8_t*>(title),
                          uint32_t(strnlen(title, MAXNAMEL + 4))};
     title_decode(name, NO_NAME, window->title);
@@ -83,9 +96,8 @@ uint32_t kwin_list_build(const KwinScriptWindow* windows, uint32_t count, SWENTR
         entry.hswitch = i + 1;
         entry.swctl.hwnd = i + 1;
         entry.swctl.idProcess = window.pid;
-        bool offered = (window.flags & (KWIN_NORMAL | KWIN_DIALOG)) != 0 &&
-            (window.flags & (KWIN_SKIP_TASKBAR | KWIN_SKIP_SWITCHER)) == 0;
-        entry.swctl.fbJump = offered ? SWL_JUMPABLE : SWL_NOTJUMPABLE;
+        entry.swctl.fbJump = window_kind_jump(
+            window.kind, (window.flags & (KWIN_SKIP_TASKBAR | KWIN_SKIP_SWITCHER)) != 0);
         entry.swctl.uchVisibility = window.flags & KWIN_MINIMIZED ? SWL_INVISIBLE : SWL_VISIBLE;
         memcpy(entry.swctl.szSwtitle, window.title, sizeof entry.swctl.szSwtitle);
         entries[i] = entry;

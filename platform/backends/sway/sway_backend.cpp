@@ -19,7 +19,8 @@ SWENTRY entry_of(const SwayView& view)
     // A scratchpad view is sway's minimized window: hidden, and brought
     // back by the switch.
     entry.swctl.uchVisibility = view.scratchpad ? SWL_INVISIBLE : SWL_VISIBLE;
-    entry.swctl.fbJump = SWL_JUMPABLE;
+    // sway says of no view that it skips the task bar.
+    entry.swctl.fbJump = window_kind_jump(view.kind, false);
     static_assert(sizeof entry.swctl.szSwtitle == sizeof view.title);
     memcpy(entry.swctl.szSwtitle, view.title, sizeof view.title);
     return entry;

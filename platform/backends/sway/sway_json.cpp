@@ -77,7 +77,16 @@ enum NodeType { NODE_OTHER, NODE_CON, NODE_WORKSPACE };
 
 // What the value after a node's key is read for.
 enum NodeField { FIELD_NONE, FIELD_OTHER, FIELD_ID, FIELD_PID, FIELD_NAME, FIELD_TYPE,
-                 FIELD_CHILDREN };
+                 FIELD_CHILDREN, FIELD_PROPERTIES, FIELD_WINDOW_TYPE };
+
+// sway's names of an Xwayland view's first window type (ipc-json.c).
+const WindowKindName WINDOW_TYPES[] = {
+    {"normal", KIND_NORMAL},     {"dialog", KIND_DIALOG},
+    {"utility", KIND_UTILITY},   {"toolbar", KIND_TOOLBAR},
+    {"splash", KIND_SPLASH},     {"menu", KIND_MENU},
+    {"dropdown_menu", KIND_MENU}, {"popup_menu", KIND_MENU},
+    {"tooltip", KIND_TOOLTIP},   {"notification", KIND_NOTIFICATION},
+};
 
 // What a node says of itself, gathered in whatever order its fields come.
 struct NodeFacts {
@@ -87,6 +96,7 @@ struct NodeFacts {
     bool has_pid;
     bool scratchpad_name;  // named SWAY_SCRATCHPAD_NAME
     NodeType type;
+    WindowKind kind;
     uint32_t first;  // the first view of its descendants
     char title[MAXNAMEL + 4];
 };
@@ -101,6 +111,7 @@ struct TreeRead {
     uint32_t skipped;   // arrays and objects open inside a value passed over
     NodeField pending;  // the innermost node's last key, until its value
     bool in_children;   // the innermost node's children array is open
+    bool in_properties;  // the innermost node's "window_properties" is open
     bool heard;         // a callback came since this was last cleared
     NodeFacts nodes[MAX_TREE_DEPTH + 1];
 };
@@ -143,6 +154,8 @@ int tree_null(void* context)
     NodeFacts* node = innermost(read);
     switch (take_field(read)) {
     case FIELD_OTHER:
+    case FIELD_PROPERTIES:
+    case FIELD_WINDOW_TYPE:
         return 1;
     case FIELD_PID:
         node->has_pid = false;
@@ -195,6 +208,11 @@ int tree_string(void* context, const unsigned char* text, size_t length)
     switch (take_field(read)) {
     case FIELD_OTHER:
         return 1;
+    case FIELD_WINDOW_TYPE:
+        node->kind = window_kind_named(WINDOW_TYPES, sizeof WINDOW_TYPES / sizeof WINDOW_TYPES[0],
+                                       reinterpret_cast<const char*>(text), length,
+                                       KIND_NORMAL);
+        return 1;
     case FIELD_NAME: {
         // Decoded now: the text is yajl's only during the callback.
         uint32_t kept = length > UINT32_MAX ? UINT32_MAX : uint32_t(length);
@@ -220,7 +238,9 @@ int tree_map_key(void* context, const unsigned char* key, size_t length)
     auto* read = heard(context);
     if (read->skipped > 0)
         return 1;
-    if (same(key, length, "id"))
+    if (read->in_properties)
+        read->pending = same(key, length, "window_type") ? FIELD_WINDOW_TYPE : FIELD_OTHER;
+    else if (same(key, length, "id"))
         read->pending = FIELD_ID;
     else if (same(key, length, "pid"))
         read->pending = FIELD_PID;
@@ -230,6 +250,8 @@ int tree_map_key(void* context, const unsigned char* key, size_t length)
         read->pending = FIELD_TYPE;
     else if (same(key, length, "nodes") || same(key, length, "floating_nodes"))
         read->pending = FIELD_CHILDREN;
+    else if (same(key, length, "window_properties"))
+        read->pending = FIELD_PROPERTIES;
     else
         read->pending = FIELD_OTHER;
     return 1;
@@ -256,10 +278,16 @@ int tree_start_map(void* context)
     }
     if (read->depth == 0 || read->in_children)
         return open_node(read);
-    if (take_field(read) != FIELD_OTHER)
+    switch (take_field(read)) {
+    case FIELD_OTHER:
+        read->skipped = 1;
+        return 1;
+    case FIELD_PROPERTIES:
+        read->in_properties = true;
+        return 1;
+    default:
         return 0;
-    read->skipped = 1;
-    return 1;
+    }
 }
 
 int tree_start_array(void* context)
@@ -311,6 +339,7 @@ bool append_view(TreeRead* read, const NodeFacts& node)
     view.id = uint32_t(node.id);
     view.pid = node.pid > 0 && node.pid <= INT64_C(0xFFFFFFFF) ? uint32_t(node.pid) : 0;
     view.scratchpad = false;
+    view.kind = node.kind;
     memcpy(view.title, node.title, sizeof view.title);
     return true;
 }
@@ -323,6 +352,10 @@ int tree_end_map(void* context)
     auto* read = heard(context);
     if (read->skipped > 0) {
         read->skipped--;
+        return 1;
+    }
+    if (read->in_properties) {
+        read->in_properties = false;
         return 1;
     }
     const NodeFacts& node = *innermost(read);

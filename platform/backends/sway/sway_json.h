@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/shared/entries/window_kind.h"
 #include "platform/interface/switch_list.h"
 
 // The scratchpad's workspace: a view under it is hidden, sway's minimized.
@@ -17,6 +18,11 @@ struct SwayView {
     uint32_t id;      // the con id: sway numbers views in creation order
     uint32_t pid;     // 0 when sway's does not fit
     bool scratchpad;  // hidden on the scratchpad workspace
+    // "window_properties": {"window_type"} of an Xwayland view, the first
+    // of its EWMH types as sway names it; KIND_NORMAL for a native view,
+    // one without the field, and sway's "unknown" (a dock, say, which
+    // sway does not name).
+    WindowKind kind;
     char title[MAXNAMEL + 4];  // "name" as title_decode gives it
 };
 

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/shared/entries/window_kind.h"
+
 uint32_t wlr_state_bits(const void* data, size_t size)
 {
     uint32_t bits = 0;
@@ -20,7 +22,9 @@ namespace {
 
 void entry_of(const WlrToplevel& toplevel, SWCNTRL* control)
 {
-    control->fbJump = SWL_JUMPABLE;
+    // The protocol names no kind and no skipping: every toplevel is a
+    // normal window.
+    control->fbJump = window_kind_jump(KIND_NORMAL, false);
     control->uchVisibility = toplevel.states & WLR_STATE_MINIMIZED ? SWL_INVISIBLE : SWL_VISIBLE;
     memcpy(control->szSwtitle, toplevel.title, sizeof control->szSwtitle);
 }

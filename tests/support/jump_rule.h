@@ -1,0 +1,47 @@
+// The rule of docs/desktops.md ("Which windows are jumpable") as the tests
+// state it, apart from the code: what a window is, in the rule's words,
+// decides whether a task switcher offers it. And the EWMH window types,
+// each by what EWMH says it is, for the tests that make a window of each.
+#pragma once
+
+#include <xcb/xcb_ewmh.h>
+
+// What a window is, in the words of the rule.
+enum RuleClass {
+    APPLICATION_WINDOW,   // a normal window or a dialog, modal or not
+    BELONGS_TO_ANOTHER,   // a palette, toolbar or menu of another window
+    GOES_BY_ITSELF,       // a tooltip, notification, splash screen, drag image
+    THE_DESKTOPS_OWN,     // a dock or panel, the desktop's background
+};
+
+// The rule: only an application's windows are jumpable, and of them only
+// those that do not skip the task bar or the switcher.
+inline bool rule_jumpable(RuleClass what, bool skips)
+{
+    return what == APPLICATION_WINDOW && !skips;
+}
+
+struct EwmhType {
+    const char* name;  // EWMH's name after _NET_WM_WINDOW_TYPE_, lower case
+    xcb_atom_t xcb_ewmh_connection_t::*atom;
+    RuleClass what;    // what EWMH says a window of the type is
+};
+
+inline const EwmhType EWMH_TYPES[] = {
+    {"normal", &xcb_ewmh_connection_t::_NET_WM_WINDOW_TYPE_NORMAL, APPLICATION_WINDOW},
+    {"dialog", &xcb_ewmh_connection_t::_NET_WM_WINDOW_TYPE_DIALOG, APPLICATION_WINDOW},
+    {"utility", &xcb_ewmh_connection_t::_NET_WM_WINDOW_TYPE_UTILITY, BELONGS_TO_ANOTHER},
+    {"toolbar", &xcb_ewmh_connection_t::_NET_WM_WINDOW_TYPE_TOOLBAR, BELONGS_TO_ANOTHER},
+    {"menu", &xcb_ewmh_connection_t::_NET_WM_WINDOW_TYPE_MENU, BELONGS_TO_ANOTHER},
+    {"dropdown_menu", &xcb_ewmh_connection_t::_NET_WM_WINDOW_TYPE_DROPDOWN_MENU,
+     BELONGS_TO_ANOTHER},
+    {"popup_menu", &xcb_ewmh_connection_t::_NET_WM_WINDOW_TYPE_POPUP_MENU, BELONGS_TO_ANOTHER},
+    {"combo", &xcb_ewmh_connection_t::_NET_WM_WINDOW_TYPE_COMBO, BELONGS_TO_ANOTHER},
+    {"tooltip", &xcb_ewmh_connection_t::_NET_WM_WINDOW_TYPE_TOOLTIP, GOES_BY_ITSELF},
+    {"notification", &xcb_ewmh_connection_t::_NET_WM_WINDOW_TYPE_NOTIFICATION,
+     GOES_BY_ITSELF},
+    {"splash", &xcb_ewmh_connection_t::_NET_WM_WINDOW_TYPE_SPLASH, GOES_BY_ITSELF},
+    {"dnd", &xcb_ewmh_connection_t::_NET_WM_WINDOW_TYPE_DND, GOES_BY_ITSELF},
+    {"dock", &xcb_ewmh_connection_t::_NET_WM_WINDOW_TYPE_DOCK, THE_DESKTOPS_OWN},
+    {"desktop", &xcb_ewmh_connection_t::_NET_WM_WINDOW_TYPE_DESKTOP, THE_DESKTOPS_OWN},
+};

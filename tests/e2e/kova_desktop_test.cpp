@@ -19,6 +19,7 @@
 
 #include "tests/e2e/desktop_test.h"
 #include "tests/support/held_program.h"
+#include "tests/support/jump_rule.h"
 #include "tests/support/kova_list_output.h"
 #include "tests/support/now_ms.h"
 #include "tests/support/run_program.h"
@@ -109,6 +110,22 @@ TEST_F(KovaDesktop, SkipsWindowsATaskSwitcherDoesNotOffer)
     EXPECT_EQ(kova({"panel - s*", "/r"}).exit_code, 2);
     EXPECT_EQ(kova({"panel - d*"}).exit_code, 0);  // "dock" comes first
     EXPECT_EQ(x_settled_active_window(&x), dialog);
+}
+
+// A window of each EWMH type, and the application windows again skipping
+// the task bar: jumpable exactly as the rule says of what each is.
+TEST_F(KovaDesktop, EachWindowTypeIsJumpableByTheRule)
+{
+    std::vector<RuleWindow> windows;
+    for (const EwmhType& type : EWMH_TYPES)
+        for (bool skips : {false, true}) {
+            if (skips && type.what != APPLICATION_WINDOW)
+                continue;
+            std::string title = std::string("Kind ") + type.name + (skips ? " skipped" : "");
+            make(title, {.window_type = x.ewmh.*type.atom, .skip_taskbar = skips});
+            windows.push_back({title, rule_jumpable(type.what, skips)});
+        }
+    EXPECT_EQ(rule_disagreements(KOVA_PATH, KOVA_LIST_PATH, windows), "");
 }
 
 // kova runs under a shell whose parent, this test, owns a window: that

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/jump_rule.h"
 #include "tests/support/kova_list_output.h"
 #include "tests/support/run_program.h"
 #include "tests/support/x_test_desktop.h"
@@ -97,6 +98,19 @@ protected:
 
 using Desktops = testing::Types<BareX, Twm>;
 TYPED_TEST_SUITE(IcccmDesktop, Desktops);
+
+// A window of each EWMH type: without an EWMH window manager the types
+// still say what each window is, and the rule which are jumpable.
+TYPED_TEST(IcccmDesktop, EachWindowTypeIsJumpableByTheRule)
+{
+    std::vector<RuleWindow> windows;
+    for (const EwmhType& type : EWMH_TYPES) {
+        std::string title = std::string("Kind ") + type.name;
+        this->make(title, {.window_type = this->x.ewmh.*type.atom});
+        windows.push_back({title, rule_jumpable(type.what, false)});
+    }
+    EXPECT_EQ(rule_disagreements(KOVA_PATH, KOVA_LIST_PATH, windows), "");
+}
 
 // Fresh windows are stacked as they were made: the Inbox lowest.
 TYPED_TEST(IcccmDesktop, FirstMatchIsTheLowestWindow)

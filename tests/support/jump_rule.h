@@ -1,10 +1,17 @@
 // The rule of docs/desktops.md ("Which windows are jumpable") as the tests
 // state it, apart from the code: what a window is, in the rule's words,
 // decides whether a task switcher offers it. And the EWMH window types,
-// each by what EWMH says it is, for the tests that make a window of each.
+// each by what EWMH says it is, for the tests that make a window of each,
+// and what kova and kova-list say of such windows from outside.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <xcb/xcb_ewmh.h>
+
+#include "tests/support/kova_list_output.h"
+#include "tests/support/run_program.h"
 
 // What a window is, in the words of the rule.
 enum RuleClass {
@@ -45,3 +52,37 @@ inline const EwmhType EWMH_TYPES[] = {
     {"dock", &xcb_ewmh_connection_t::_NET_WM_WINDOW_TYPE_DOCK, THE_DESKTOPS_OWN},
     {"desktop", &xcb_ewmh_connection_t::_NET_WM_WINDOW_TYPE_DESKTOP, THE_DESKTOPS_OWN},
 };
+
+// A window made for a check: its title, and whether the rule says it is
+// jumpable.
+struct RuleWindow {
+    std::string title;
+    bool jumpable;
+};
+
+// What kova and kova-list (at kova and kova_list) say of each window from
+// outside, where they disagree with the rule: kova TITLE /r answers 1
+// (READY) for a jumpable window and 2 for another, and kova-list shows the
+// window in its jumpable column so, or does not list it at all when it is
+// not jumpable (the desktop left it out). "" when all agree.
+inline std::string rule_disagreements(const char* kova, const char* kova_list,
+                                      const std::vector<RuleWindow>& windows)
+{
+    std::string wrong;
+    ProgramRun listed = run_program({kova_list});
+    KovaListOutput output;
+    if (listed.exit_code != 0 || !kova_list_read(listed.out, &output))
+        return "kova-list did not answer: " + listed.out + listed.err;
+    for (const RuleWindow& window : windows) {
+        ProgramRun check = run_program({kova, window.title, "/r"});
+        if (check.exit_code != (window.jumpable ? 1 : 2))
+            wrong += window.title + ": kova /r answered " + std::to_string(check.exit_code) + "\n";
+        int shown = 0;
+        for (const KovaListEntry& entry : output.entries)
+            if (entry.title == window.title)
+                shown += entry.jumpable == window.jumpable ? 1 : 100;
+        if (shown > 1 || (shown == 0 && window.jumpable))
+            wrong += window.title + ": kova-list says otherwise\n";
+    }
+    return wrong.empty() ? "" : wrong + listed.out;
+}

@@ -599,6 +599,8 @@ xcb_window_t x_toplevel_create(XClient* client, const std::string& title,
         set_string(client, window, client->ewmh._NET_WM_NAME,
                    client->ewmh.UTF8_STRING, title);
     set_string(client, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, title);
+    if (traits.window_type != XCB_ATOM_NONE)
+        xcb_ewmh_set_wm_window_type(&client->ewmh, window, 1, &traits.window_type);
     if (traits.unmapped) {
         x_round_trip(client);
         return window;

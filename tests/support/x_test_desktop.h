@@ -129,6 +129,7 @@ struct ToplevelTraits {
     bool managed = false;            // a window manager runs: wait for its WM_STATE
     bool wm_name_only = false;       // the title in WM_NAME alone, as STRING
                                      // (Latin-1), with no _NET_WM_NAME
+    xcb_atom_t window_type = XCB_ATOM_NONE;  // _NET_WM_WINDOW_TYPE, unless none
 };
 
 // A top-level window with that title in _NET_WM_NAME and WM_NAME, for

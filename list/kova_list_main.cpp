@@ -35,7 +35,7 @@ struct Listing {
     char handle[16];
 };
 
-HSWITCH own_handle()
+HSWITCH own_entry()
 {
     TIB* tib = nullptr;
     PIB* pib = nullptr;
@@ -50,7 +50,7 @@ void read_desktop(Listing* listing, bool own_asked)
     desktop_session_diagnose();
     listing->block = window_list_copy(&listing->count);
     if (own_asked)
-        listing->own = own_handle();
+        listing->own = own_entry();
     desktop_session_report(&listing->report);
     desktop_session_end();
 }

@@ -55,17 +55,6 @@ void window_pid(void* data, org_kde_plasma_window*, uint32_t pid)
     of(data)->pid = pid;
 }
 
-void window_desktop_entered(void* data, org_kde_plasma_window*, const char*)
-{
-    of(data)->desktops++;
-}
-
-void window_desktop_left(void* data, org_kde_plasma_window*, const char*)
-{
-    if (of(data)->desktops > 0)
-        of(data)->desktops--;
-}
-
 void window_unmapped(void* data, org_kde_plasma_window*)
 {
     of(data)->unmapped = true;
@@ -100,8 +89,8 @@ const org_kde_plasma_window_listener WINDOW_LISTENER = {
     .geometry = window_geometry,
     .icon_changed = window_none,
     .pid_changed = window_pid,
-    .virtual_desktop_entered = window_desktop_entered,
-    .virtual_desktop_left = window_desktop_left,
+    .virtual_desktop_entered = window_text,
+    .virtual_desktop_left = window_text,
     .application_menu = window_menu,
     .activity_entered = window_text,
     .activity_left = window_text,

@@ -27,9 +27,8 @@ struct KdeWindow {
     char title[MAXNAMEL + 4];       // as the Window List shows it
     uint32_t pid;                   // 0 until KWin names it
     uint32_t states;
-    uint32_t desktops;  // virtual desktops entered and not left
-    bool initial;       // initial_state came: the details are whole
-    bool unmapped;      // the window is gone; the object is inert
+    bool initial;                   // initial_state came: the details are whole
+    bool unmapped;                  // the window is gone; the object is inert
 };
 
 // How the announced list (announced_list.h) reads the windows, in the order

@@ -22,7 +22,6 @@ constexpr uint32_t WLR_STATE_FULLSCREEN = 1u << 3;
 struct WlrToplevel {
     zwlr_foreign_toplevel_handle_v1* handle;
     char title[MAXNAMEL + 4];   // as the Window List shows it
-    char app_id[MAXNAMEL + 4];  // decoded as the title is
     uint32_t states;
     bool done;    // a done event came: the details are whole
     bool closed;  // the window is gone; the handle is inert

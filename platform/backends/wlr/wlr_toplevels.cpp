@@ -32,10 +32,8 @@ void handle_title(void* data, zwlr_foreign_toplevel_handle_v1*, const char* titl
     decode(title, static_cast<WlrToplevel*>(data)->title);
 }
 
-void handle_app_id(void* data, zwlr_foreign_toplevel_handle_v1*, const char* app_id)
-{
-    decode(app_id, static_cast<WlrToplevel*>(data)->app_id);
-}
+// The Window List shows no application id.
+void handle_app_id(void*, zwlr_foreign_toplevel_handle_v1*, const char*) {}
 
 // Outputs are not bound, so none is ever named here.
 void handle_output_enter(void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {}

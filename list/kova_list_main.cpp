@@ -156,19 +156,22 @@ void route_write(FILE* out, const Listing& listing)
         explain(out, listing.facts.note, listing);
 }
 
-// The entries in kova's order, the pick marked with a leading >.
+// The entries in kova's order, the pick marked with a leading >. A
+// minimized window (hidden, iconic, in sway's scratchpad) is not visible;
+// kova switches to it all the same.
 void entries_write(FILE* out, const Listing& listing, const WindowPick& pick)
 {
     bool marks = pick.kind == PICK_MATCH || pick.kind == PICK_OWN;
-    fputs("  jumpable     pid  title\n", out);
+    fputs("  jumpable visible     pid  title\n", out);
     for (uint32_t i = 0; i < listing.count; i++) {
         SWENTRY entry = window_list_entry(listing.block, i);
         entry.swctl.szSwtitle[MAXNAMEL] = '\0';
         char pid[16] = "-";
         if (entry.swctl.idProcess != 0)
             snprintf(pid, sizeof pid, "%u", entry.swctl.idProcess);
-        fprintf(out, "%c %-8s %7s  ", marks && pick.index == i ? '>' : ' ',
-                entry.swctl.fbJump & SWL_JUMPABLE ? "yes" : "no", pid);
+        fprintf(out, "%c %-8s %-7s %7s  ", marks && pick.index == i ? '>' : ' ',
+                entry.swctl.fbJump & SWL_JUMPABLE ? "yes" : "no",
+                entry.swctl.uchVisibility & SWL_INVISIBLE ? "no" : "yes", pid);
         visible_write(out, entry.swctl.szSwtitle, strlen(entry.swctl.szSwtitle));
         fputc('\n', out);
     }

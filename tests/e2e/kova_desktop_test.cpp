@@ -344,12 +344,15 @@ TEST_F(KovaDesktop, WindowOfProcessOneIsNotOwn)
 
 // kova-list marks the window that kova, given the same words, then
 // focuses, as a client of the test's own reads it; a window a task switcher
-// does not offer is listed and never marked. Every row starts with the
-// Editor active.
+// does not offer is listed and never marked, and only the minimized one is
+// listed as not visible. Every row starts with the Editor active.
 TEST_F(KovaDesktop, KovaListMarksTheWindowKovaFocuses)
 {
     make("Panel - skipped", {.skip_taskbar = true});
     xcb_window_t terminal = make_own("Terminal", {.pid = uint32_t(getpid())});
+    xcb_window_t hidden = make("Hidden - minimized");
+    ASSERT_TRUE(x_minimize(&x, hidden));
+    const std::string hidden_title = x_window_title(&x, hidden);
     struct {
         const char* what;
         std::vector<std::string> words;
@@ -361,6 +364,8 @@ TEST_F(KovaDesktop, KovaListMarksTheWindowKovaFocuses)
         {"the own window: its parent's, the test's", {"*"}, terminal},
         {"only a window no task switcher offers", {"panel*"}, XCB_WINDOW_NONE},
         {"no match", {"news*"}, XCB_WINDOW_NONE},
+        // Last: the switch brings it back.
+        {"a minimized one", {"hidden*"}, hidden},
     };
     for (const auto& row : rows) {
         ASSERT_TRUE(x_activate(&x, editor)) << row.what;
@@ -372,6 +377,9 @@ TEST_F(KovaDesktop, KovaListMarksTheWindowKovaFocuses)
             << row.what;
         // The fixture's windows and the one of the test's own client.
         EXPECT_EQ(output.entries.size(), made.size() + 1) << row.what << ": " << listed.out;
+        for (const KovaListEntry& entry : output.entries)
+            EXPECT_EQ(entry.visible, entry.title != hidden_title)
+                << row.what << ": " << entry.title;
         std::string marked = kova_list_marked(output);
         ProgramRun run = kova(row.words);
         xcb_window_t active = x_settled_active_window(&x);

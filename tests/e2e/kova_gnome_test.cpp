@@ -306,6 +306,9 @@ TEST_F(GnomeKova, KovaListMarksTheWindowKovaFocuses)
         ASSERT_TRUE(kova_list_read(listed.out, &output)) << row.pattern << ": " << listed.out;
         EXPECT_EQ(output.route.rfind("GNOME Shell through kova's extension", 0), 0u)
             << output.route;
+        for (const KovaListEntry& entry : output.entries)
+            EXPECT_EQ(entry.visible, entry.title != TITLES[HIDDEN])
+                << row.pattern << ": " << entry.title;
         std::string marked = kova_list_marked(output);
         int exit_code = run_as_session_user({kova, row.pattern}, 2 * WAIT_MS).exit_code;
         EXPECT_EQ(marked, row.focused == EDITOR ? "" : TITLES[row.focused])

@@ -298,6 +298,9 @@ TEST_F(KwinKova, KovaListMarksTheWindowKovaFocuses)
                 std::string::npos;
             EXPECT_EQ(grant_told, route.program == &kova_undeclared) << what << ": " << listed.out;
             EXPECT_EQ(output.entries.size(), size_t(TARGETS)) << what << ": " << listed.out;
+            for (const KovaListEntry& entry : output.entries)
+                EXPECT_EQ(entry.visible, entry.title != TITLES[HIDDEN])
+                    << what << ": " << entry.title;
             std::string marked = kova_list_marked(output);
             int exit_code = run_as_session_user({*route.program, row.pattern}, 2 * WAIT_MS).exit_code;
             EXPECT_EQ(marked, row.active == EDITOR ? "" : TITLES[row.active]) << what;

@@ -388,6 +388,12 @@ TEST_P(SwayKova, KovaListMarksTheWindowKovaFocuses)
         ASSERT_TRUE(kova_list_read(listed.out, &output)) << row.pattern << ": " << listed.out;
         EXPECT_EQ(output.route.rfind(routes[GetParam()], 0), 0u) << output.route;
         EXPECT_EQ(output.entries.size(), size_t(TARGETS)) << listed.out;
+        // The scratchpad is sway's minimized windows; over foreign-toplevel
+        // sway calls none minimized, and kova-list says what the route says.
+        for (const KovaListEntry& entry : output.entries)
+            EXPECT_EQ(entry.visible,
+                      GetParam() == FOREIGN_TOPLEVEL || entry.title != TITLES[HIDDEN])
+                << row.pattern << ": " << entry.title;
         std::string marked = kova_list_marked(output);
         int exit_code = run_program({KOVA_PATH, row.pattern}).exit_code;
         // The Latin-1 title as kova decodes it.

@@ -274,9 +274,9 @@ TEST_F(InstalledPackages, InstallOverOneZeroZeroWorkAndPurgeWithoutATrace)
         // kova-list lists, marks what kova would take, and never switches.
         {{"/usr/bin/kova-list", "mail*"}, 0,
          "desktop: X11, EWMH window manager, DISPLAY=" + desktop.display + "\n"
-         "  jumpable     pid  title\n"
-         "> yes            -  Mail - Inbox\n"
-         "  yes            -  Editor - notes.txt\n"
+         "  jumpable visible     pid  title\n"
+         "> yes      yes           -  Mail - Inbox\n"
+         "  yes      yes           -  Editor - notes.txt\n"
          "kova 'mail*' switches to the window marked >.\n",
          editor},
         // /r finds without moving the focus.

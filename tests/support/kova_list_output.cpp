@@ -1,5 +1,5 @@
 // Reading kova-list's listing: "desktop: ROUTE", a heading, then one line
-// an entry, "M JUMPABLE PID  TITLE" with the title from column 20.
+// an entry, "M JUMPABLE VISIBLE PID  TITLE" with the title from column 28.
 #include "tests/support/kova_list_output.h"
 
 #include <sstream>
@@ -7,9 +7,10 @@
 namespace {
 
 const char ROUTE_START[] = "desktop: ";
-const char HEADING[] = "  jumpable     pid  title";
+const char HEADING[] = "  jumpable visible     pid  title";
 const char NO_WINDOWS[] = "  (no windows)";
-constexpr size_t TITLE_COLUMN = 20;
+constexpr size_t VISIBLE_COLUMN = 11;
+constexpr size_t TITLE_COLUMN = 28;
 
 }  // namespace
 
@@ -31,10 +32,11 @@ bool kova_list_read(const std::string& out, KovaListOutput* listed)
         if (entries && line == NO_WINDOWS)
             continue;
         entries = entries && line.size() >= TITLE_COLUMN && (line[0] == ' ' || line[0] == '>') &&
-            line[1] == ' ' && line[TITLE_COLUMN - 2] == ' ';
+            line[1] == ' ' && line[VISIBLE_COLUMN - 1] == ' ' && line[TITLE_COLUMN - 2] == ' ';
         if (entries)
-            listed->entries.push_back(
-                {line[0] == '>', line.compare(2, 3, "yes") == 0, line.substr(TITLE_COLUMN)});
+            listed->entries.push_back({line[0] == '>', line.compare(2, 3, "yes") == 0,
+                                       line.compare(VISIBLE_COLUMN, 3, "yes") == 0,
+                                       line.substr(TITLE_COLUMN)});
         else
             listed->verdict += line + "\n";
     }

@@ -1,6 +1,6 @@
 // kova-list's standard output as the tests read it: the route line, and
-// the entries in the order listed, each with its mark, its jumpable column
-// and its title as printed.
+// the entries in the order listed, each with its mark, its jumpable and
+// visible columns and its title as printed.
 #pragma once
 
 #include <string>
@@ -9,6 +9,7 @@
 struct KovaListEntry {
     bool marked;  // the line starts with >
     bool jumpable;
+    bool visible;  // no for a minimized window
     std::string title;  // as printed, escapes and all
 };
 

@@ -251,8 +251,8 @@ Listed list(std::vector<const char*> words)
 }
 
 const DoubleEntry TWO[] = {
-    {0x11, SWL_JUMPABLE, "Mail - Inbox"},
-    {0x22, SWL_NOTJUMPABLE, "Panel"},
+    {0x11, SWL_JUMPABLE, "Mail - Inbox", SWL_VISIBLE},
+    {0x22, SWL_NOTJUMPABLE, "Panel", SWL_INVISIBLE},
 };
 
 // The list's entries, the route that served, and the exit code: a list
@@ -271,14 +271,14 @@ TEST(ListWindows, AFailedReadIsNoEmptyList)
     } rows[] = {
         {"listed", false, false, 2, 0,
          "desktop: X11, EWMH window manager, DISPLAY=:9\n"
-         "  jumpable     pid  title\n"
-         "> yes            -  Mail - Inbox\n"
-         "  no             -  Panel\n"
+         "  jumpable visible     pid  title\n"
+         "> yes      yes           -  Mail - Inbox\n"
+         "  no       no            -  Panel\n"
          "kova 'mail*' switches to the window marked >.\n",
          ""},
         {"an empty list", false, false, 0, 0,
          "desktop: X11, EWMH window manager, DISPLAY=:9\n"
-         "  jumpable     pid  title\n"
+         "  jumpable visible     pid  title\n"
          "  (no windows)\n"
          "No jumpable window's title matches 'mail*': kova answers ERROR (exit status 2).\n",
          ""},
@@ -359,7 +359,7 @@ TEST(ListWindows, OptionsComeBeforeTheWords)
          false},
         {{"--titles", "mail*"}, 2, "", "--titles takes no words, and 'mail*' is one", false},
         {{"--titles"}, 0, "Mail - Inbox\n", "", true},
-        {{"--"}, 0, "  jumpable     pid  title\n", "", true},
+        {{"--"}, 0, "  jumpable visible     pid  title\n", "", true},
         {{"mail*", "--help"}, 0, "matches 'mail* --help'", "", true},
     };
     setenv("DISPLAY", ":9", 1);

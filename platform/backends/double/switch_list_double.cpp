@@ -104,6 +104,7 @@ uint32_t double_copy(void*, SWENTRY* entries, uint32_t room)
         entry.hswitch = script.entries[i].hswitch;
         entry.swctl.hwnd = script.entries[i].hswitch;
         entry.swctl.fbJump = script.entries[i].fbJump;
+        entry.swctl.uchVisibility = script.entries[i].uchVisibility;
         // Unterminated when the title fills the field: the core must cope.
         const char* title = script.entries[i].title;
         memcpy(entry.swctl.szSwtitle, title,

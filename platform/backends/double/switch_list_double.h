@@ -14,6 +14,7 @@ struct DoubleEntry {
     HSWITCH hswitch;
     uint32_t fbJump;
     const char* title;  // copied as it stands, so a test may pass an overlong one
+    uint32_t uchVisibility = SWL_VISIBLE;
 };
 
 struct DoubleScript {

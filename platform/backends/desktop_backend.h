@@ -15,8 +15,9 @@ struct DesktopOps {
     // The number of Window List entries now, or DESKTOP_LIST_FAILED. The
     // first call reads the list; copy answers from the same read.
     uint32_t (*count)(void* state);
-    // Writes at most room entries in Window List order; returns how many.
-    uint32_t (*copy)(void* state, SWENTRY* entries, uint32_t room);
+    // Writes at most room entries in Window List order, SWENTRY_SIZE bytes
+    // each one after the other from entries; returns how many.
+    uint32_t (*copy)(void* state, unsigned char* entries, uint32_t room);
     // As WinQuerySwitchHandle.
     HSWITCH (*own_handle)(void* state, HWND hwnd, PID pid);
     // As WinSwitchToProgram: 0 once the entry's window has the focus.

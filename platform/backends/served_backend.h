@@ -39,7 +39,7 @@ uint32_t served_count_op(void* state)
 }
 
 template <typename Request>
-uint32_t served_copy_op(void* state, SWENTRY* entries, uint32_t room)
+uint32_t served_copy_op(void* state, unsigned char* entries, uint32_t room)
 {
     const ServedBackend& served = served_of<Request>(state);
     return served.ops->copy(served.state, entries, room);

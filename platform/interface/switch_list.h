@@ -45,6 +45,9 @@ struct SWENTRY {
 
 // A Window List copy: cswentry, then that many entries. The caller sizes the
 // block as 4 + 100 * n bytes; aswentry[1] only names where entries start.
+// Entry i is the SWENTRY_SIZE bytes at SWBLOCK_HEADER_SIZE + i *
+// SWENTRY_SIZE from the block's start, and is reached there through bytes:
+// past aswentry[0] the array's declared bound does not hold it.
 struct SWBLOCK {
     uint32_t cswentry;
     SWENTRY aswentry[1];

@@ -125,7 +125,9 @@ uint32_t WinQuerySwitchList(HAB, SWBLOCK* pswblk, uint32_t usDataLength)
         }
     } else if (backend) {
         uint32_t room = (usDataLength - SWBLOCK_HEADER_SIZE) / SWENTRY_SIZE;
-        count = backend->ops.copy(session.backend_state, pswblk->aswentry, room);
+        // The entries go past aswentry[0]: by bytes, never through the array.
+        unsigned char* entries = reinterpret_cast<unsigned char*>(pswblk) + SWBLOCK_HEADER_SIZE;
+        count = backend->ops.copy(session.backend_state, entries, room);
     }
     if (!sizing)
         pswblk->cswentry = count;

@@ -83,10 +83,9 @@ uint32_t double_count(void*)
     return script.list_fails ? DESKTOP_LIST_FAILED : script.entry_count;
 }
 
-uint32_t double_copy(void*, SWENTRY* entries, uint32_t room)
+uint32_t double_copy(void*, unsigned char* bytes, uint32_t room)
 {
     note(CALL_COPY, SWBLOCK_HEADER_SIZE + room * SWENTRY_SIZE);
-    auto* bytes = reinterpret_cast<unsigned char*>(entries);
     uint32_t filled = script.filled_count;
     if (filled > script.entry_count)
         filled = script.entry_count;

@@ -24,12 +24,12 @@ uint32_t entry_list_count(const EntryList* list)
     return list ? list->count : DESKTOP_LIST_FAILED;
 }
 
-uint32_t entry_list_copy(const EntryList* list, SWENTRY* entries, uint32_t room)
+uint32_t entry_list_copy(const EntryList* list, unsigned char* entries, uint32_t room)
 {
     if (!list)
         return 0;
     uint32_t count = list->count < room ? list->count : room;
-    memcpy(entries, list->entries, size_t(count) * sizeof(SWENTRY));
+    memcpy(entries, list->entries, size_t(count) * SWENTRY_SIZE);
     return count;
 }
 

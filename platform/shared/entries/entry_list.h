@@ -34,8 +34,9 @@ void entry_list_release(EntryList* list);
 
 // The number of entries.
 uint32_t entry_list_count(const EntryList* list);
-// Writes at most room entries in Window List order; returns how many.
-uint32_t entry_list_copy(const EntryList* list, SWENTRY* entries, uint32_t room);
+// Writes at most room entries in Window List order, as DesktopBackend's copy;
+// returns how many.
+uint32_t entry_list_copy(const EntryList* list, unsigned char* entries, uint32_t room);
 // A window handle is one of this request's list; else the window of pid or
 // of its nearest ancestor that has one (a terminal kova runs in; never
 // process 1), that process's first entry in the list.
@@ -50,7 +51,7 @@ uint32_t entry_list_count_op(void* state)
 }
 
 template <const EntryList* (*entries_of)(void* state)>
-uint32_t entry_list_copy_op(void* state, SWENTRY* entries, uint32_t room)
+uint32_t entry_list_copy_op(void* state, unsigned char* entries, uint32_t room)
 {
     return entry_list_copy(entries_of(state), entries, room);
 }

@@ -4,8 +4,13 @@
 #include <fcntl.h>
 #include <signal.h>
 
+#include <rexxsaa.h>
+
+#include "cli/kova_main.h"
 #include "core/usage_box.h"
 #include "tests/unit/stderr_capture.h"
+
+extern "C" RexxFunctionHandler KOVA2;
 
 namespace {
 
@@ -65,17 +70,35 @@ TEST(UsageBox, EachVariantIsFifteenExactWritesOfFiftyOneBytes)
     }
 }
 
-TEST(UsageBox, UnwritableStandardErrorIsIgnored)
+// A standard error that takes no byte, closed or full: the box's writes
+// fail, and the callers answer as they do when it is written, kova with
+// exit code 2 and KOVA2 with an invalid call whose result is ERROR:.
+TEST(UsageBox, UnwritableStandardErrorLeavesTheCallersAnswer)
 {
-    int saved = dup(2);
-    close(2);
-    print_usage_box(PROGRAM);  // EBADF on every line
-
-    int devnull = open("/dev/null", O_RDONLY);  // lands on 2: writes fail
-    ASSERT_EQ(devnull, 2);
-    print_usage_box(LIBRARY);
-    dup2(saved, 2);
-    close(saved);
+    const struct {
+        const char* what;
+        const char* file;  // put on descriptor 2; nullptr: 2 closed
+    } rows[] = {
+        {"closed (EBADF)", nullptr},
+        {"/dev/full (ENOSPC)", "/dev/full"},
+    };
+    const char* const no_words[] = {"kova", nullptr};
+    for (const auto& row : rows) {
+        int saved = dup(2);
+        close(2);
+        if (row.file) {
+            ASSERT_EQ(open(row.file, O_WRONLY), 2) << row.what;
+        }
+        char buffer[16] = {};
+        RXSTRING result{sizeof buffer, buffer};
+        int exit_code = kova_main(1, no_words);
+        APIRET returned = KOVA2("KOVA2", 0, nullptr, "SESSION", &result);
+        dup2(saved, 2);
+        close(saved);
+        EXPECT_EQ(exit_code, 2) << row.what;
+        EXPECT_EQ(returned, APIRET(-1)) << row.what;
+        EXPECT_EQ(std::string(result.strptr, result.strlength), "ERROR:") << row.what;
+    }
 }
 
 TEST(UsageBox, ReaderGoneRaisesNoSignal)

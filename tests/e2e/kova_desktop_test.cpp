@@ -149,8 +149,8 @@ TEST_F(KovaDesktop, LoneStarSwitchesToTheAncestorsWindow)
     EXPECT_EQ(x_settled_active_window(&x), terminal);
 }
 
-// A window with a modal dialog: the window manager hands the focus to the
-// dialog, which is the target's transient and so counts as the switch.
+// A window with a modal dialog: openbox hands the focus to the dialog, as
+// it does for a pager's request, and that counts as the switch.
 TEST_F(KovaDesktop, WindowWithAModalDialogHandsTheFocusToIt)
 {
     xcb_window_t parent = make("Parent - doc");
@@ -165,9 +165,7 @@ TEST_F(KovaDesktop, WindowWithAModalDialogHandsTheFocusToIt)
 
     EXPECT_EQ(kova({"parent*"}).exit_code, 0);
     xcb_window_t active = x_settled_active_window(&x);
-    EXPECT_TRUE(active == dialog || active == parent)
-        << "active 0x" << std::hex << active << ", dialog 0x" << dialog
-        << ", parent 0x" << parent;
+    EXPECT_EQ(active, dialog) << std::hex << "dialog 0x" << dialog << ", parent 0x" << parent;
 }
 
 // A window manager that never answers: kova gives up on the switch after

@@ -1,6 +1,7 @@
 // Window titles from raw name-property bytes: which property wins, the
-// property types taken, bad UTF-8 taken as Latin-1, and the cut at MAXNAMEL
-// bytes of output on a character boundary.
+// property types taken, bad UTF-8 taken as Latin-1, compound text in the
+// forms Xlib writes, and the cut at MAXNAMEL bytes of output on a
+// character boundary.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,10 +19,15 @@ NameProperty utf8(const std::string& bytes)
             uint32_t(bytes.size())};
 }
 
+NameProperty named(NameEncoding encoding, const std::string& bytes)
+{
+    return {encoding, reinterpret_cast<const uint8_t*>(bytes.data()),
+            uint32_t(bytes.size())};
+}
+
 NameProperty latin1(const std::string& bytes)
 {
-    return {NAME_LATIN1, reinterpret_cast<const uint8_t*>(bytes.data()),
-            uint32_t(bytes.size())};
+    return named(NAME_LATIN1, bytes);
 }
 
 const NameProperty ABSENT = {NAME_ABSENT, nullptr, 0};
@@ -105,21 +111,83 @@ struct DecodeRow {
 void expect_rows(const std::vector<DecodeRow>& rows)
 {
     for (const DecodeRow& row : rows) {
-        NameProperty name = row.encoding == NAME_UTF8 ? utf8(row.bytes)
-                                                      : latin1(row.bytes);
-        std::string got = decode(ABSENT, name);
+        std::string got = decode(ABSENT, named(row.encoding, row.bytes));
         EXPECT_EQ(hex(got), hex(row.expected))
             << "[" << hex(row.bytes) << "]: " << row.shows;
     }
 }
 
-TEST(TitleDecode, Latin1AndCompoundText)
+TEST(TitleDecode, StringIsLatin1)
 {
     expect_rows({
         {NAME_LATIN1, "Caf\xe9", "Caf\xc3\xa9", "0x80..0xFF become two bytes"},
         {NAME_LATIN1, "\x80\xff", "\xc2\x80\xc3\xbf", "both ends of the range"},
-        {NAME_LATIN1, "ab\x1b%Gcd", "ab", "an escape sequence ends the name"},
+        {NAME_LATIN1, "a\tb\nc", "a\tb\nc", "tab and newline"},
+        {NAME_LATIN1, "ab\x1b%Gcd\xe9", "ab\x1b%Gcd\xc3\xa9",
+         "no escape sequences in STRING: ESC is a byte, the rest kept"},
         {NAME_LATIN1, std::string("ab\0cd", 5), "ab", "a NUL ends the name"},
+    });
+}
+
+// Compound text as Xlib's clients write it (xterm -T under C.UTF-8 wrote
+// several of these bytes), and what cannot be decoded kept as Latin-1.
+TEST(TitleDecode, CompoundText)
+{
+    expect_rows({
+        {NAME_COMPOUND_TEXT, "Caf\xe9 \xc9T\xc9", "Caf\xc3\xa9 \xc3\x89T\xc3\x89",
+         "starts as ISO 8859-1"},
+        {NAME_COMPOUND_TEXT, "Caf\xe9 \xc9T\xc9 \x1b%G\xe2\x80\x94\x1b%@ fin",
+         "Caf\xc3\xa9 \xc3\x89T\xc3\x89 \xe2\x80\x94 fin",
+         "a UTF-8 segment, then ISO 8859-1 again"},
+        {NAME_COMPOUND_TEXT, "\x1b-B\xa3\x1b-A\xf3" "d\x1b-B\xbc \xbf\x1b-A\xf3\x1b-B\xb3w",
+         "\xc5\x81\xc3\xb3" "d\xc5\xba \xc5\xbc\xc3\xb3\xc5\x82w",
+         "Latin-2 and Latin-1 right halves by turns"},
+        {NAME_COMPOUND_TEXT, "\x1b-L\xbf\xe0\xd8\xd2\xd5\xe2 \xdc\xd8\xe0",
+         "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 \xd0\xbc\xd0\xb8\xd1\x80",
+         "Cyrillic right half"},
+        {NAME_COMPOUND_TEXT, "\x1b-F\xc5\xeb\xeb\xe7\xed\xe9\xea\xdc",
+         "\xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xac",
+         "Greek right half"},
+        {NAME_COMPOUND_TEXT, "x\x1b-b\xa4y", "x\xe2\x82\xacy", "Latin-9's euro sign"},
+        {NAME_COMPOUND_TEXT, "\x1b$(B$+$J%+%J4A;z",
+         "\xe3\x81\x8b\xe3\x81\xaa\xe3\x82\xab\xe3\x83\x8a\xe6\xbc\xa2\xe5\xad\x97",
+         "JIS X 0208 in GL: kana and kanji"},
+        {NAME_COMPOUND_TEXT, "\x1b$(BCfJ8\x1b$(A<r\x1b$(BBN",
+         "\xe4\xb8\xad\xe6\x96\x87\xe7\xae\x80\xe4\xbd\x93",
+         "JIS X 0208 and GB 2312 by turns"},
+        {NAME_COMPOUND_TEXT, "\x1b$)C\xc7\xd1\xb1\xb9", "\xed\x95\x9c\xea\xb5\xad",
+         "KS C 5601 in GR"},
+        {NAME_COMPOUND_TEXT, "a\x9b" "2]b\x9b]c\x1b[1]d", "abcd",
+         "direction marks skipped, CSI and ESC ["},
+        {NAME_COMPOUND_TEXT, "a\x1b%/2\x80\x89" "BIG5-0\x02\xa4\xa4" "b",
+         "a\xe4\xb8\xad" "b", "an extended segment of BIG5"},
+        // What cannot be decoded: shown, never a cut.
+        {NAME_COMPOUND_TEXT, "a\x1b-Z\xe9z", "a\x1b-Z\xc3\xa9z",
+         "an unknown 96 set: the escape shown, its bytes as Latin-1"},
+        {NAME_COMPOUND_TEXT, "a\x1b$)Z\xb0\xa1z", "a\x1b$)Z\xc2\xb0\xc2\xa1z",
+         "an unknown 94x94 set"},
+        {NAME_COMPOUND_TEXT, "a\x1b#4\xe9", "a\x1b#4\xc3\xa9",
+         "an escape sequence of another kind"},
+        {NAME_COMPOUND_TEXT, "a\x1b$(", "a\x1b$(", "an escape cut at the end"},
+        {NAME_COMPOUND_TEXT, "a\x1b", "a\x1b", "ESC last"},
+        {NAME_COMPOUND_TEXT, "a\x1b\x01z", "a\x1b\x01z", "ESC before a control"},
+        {NAME_COMPOUND_TEXT, "a\x1b%/2\x80\xff" "BIG5-0\x02\xa4\xa4",
+         "a\x1b%/2\xc2\x80\xc3\xbf" "BIG5-0\x02\xc2\xa4\xc2\xa4",
+         "an extended segment longer than the name"},
+        {NAME_COMPOUND_TEXT, "a\x1b%/1\x80\x85" "X-1\x02\xe9z",
+         "a\x1b%/1\xc2\x80\xc2\x85" "X-1\x02\xc3\xa9z",
+         "an extended segment of an unknown encoding, shown whole"},
+        {NAME_COMPOUND_TEXT, "\x1b$(B$+$", "\xe3\x81\x8b$",
+         "a 94x94 character cut short: its byte as it is"},
+        {NAME_COMPOUND_TEXT, "\x1b$)C\xc7z", "\xc3\x87z",
+         "half a GR character before a GL byte"},
+        {NAME_COMPOUND_TEXT, "\x1b-C\xa5!", "\xc2\xa5!",
+         "a byte the set leaves out (ISO 8859-3's A5) as Latin-1"},
+        {NAME_COMPOUND_TEXT, "\x1b%G\xff\xc3\xa9\x1b%@\xe9",
+         "\xc3\xbf\xc3\xa9\xc3\xa9", "bad UTF-8 in a UTF-8 segment as Latin-1"},
+        {NAME_COMPOUND_TEXT, "a\x9b" "3]", "a\xc2\x9b" "3]", "CSI that is no direction mark"},
+        {NAME_COMPOUND_TEXT, std::string("\x1b-L\xbf\0\xbf", 5), "\xd0\x9f",
+         "a NUL ends the name"},
     });
 }
 
@@ -266,10 +334,8 @@ TEST(TitleDecode, EveryTitleIsValidUtf8AndFits)
     std::mt19937 random(20240611);
     for (int round = 0; round < 5000; round++) {
         RandomName name = random_name(random);
-        for (NameEncoding encoding : {NAME_UTF8, NAME_LATIN1}) {
-            NameProperty property = encoding == NAME_UTF8 ? utf8(name.bytes)
-                                                          : latin1(name.bytes);
-            std::string got = decode(ABSENT, property);
+        for (NameEncoding encoding : {NAME_UTF8, NAME_LATIN1, NAME_COMPOUND_TEXT}) {
+            std::string got = decode(ABSENT, named(encoding, name.bytes));
             ASSERT_LE(got.size(), MAXNAMEL) << hex(name.bytes);
             ASSERT_TRUE(valid_utf8(got))
                 << hex(name.bytes) << " -> " << hex(got);
@@ -293,7 +359,7 @@ TEST(TitleDecode, NamePropertyOfAReply)
     const Row rows[] = {
         {UTF8_STRING, 8, COMPOUND_TEXT, NAME_UTF8, "UTF8_STRING"},
         {STRING_ATOM, 8, COMPOUND_TEXT, NAME_LATIN1, "STRING"},
-        {COMPOUND_TEXT, 8, COMPOUND_TEXT, NAME_LATIN1, "COMPOUND_TEXT"},
+        {COMPOUND_TEXT, 8, COMPOUND_TEXT, NAME_COMPOUND_TEXT, "COMPOUND_TEXT"},
         {STRING_ATOM, 8, 0, NAME_LATIN1, "STRING without COMPOUND_TEXT"},
         {0, 8, 0, NAME_ABSENT, "type None when COMPOUND_TEXT is not known"},
         {COMPOUND_TEXT, 8, 0, NAME_ABSENT, "COMPOUND_TEXT not known"},

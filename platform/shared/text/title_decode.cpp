@@ -1,66 +1,28 @@
 // Title decoding: UTF-8 checked character by character, Latin-1 converted,
-// and the cut at MAXNAMEL bytes of output on a character boundary.
+// compound text decoded, and the cut at MAXNAMEL bytes of output on a
+// character boundary.
 #include "platform/shared/text/title_decode.h"
 
 #include <cstring>
 
-#include "platform/shared/text/utf8_character.h"
+#include "platform/shared/text/compound_text.h"
+#include "platform/shared/text/title_out.h"
 
 namespace {
-
-constexpr uint8_t ESCAPE = 0x1B;
-
-// The title being written; at never exceeds MAXNAMEL.
-struct TitleOut {
-    char* title;
-    uint32_t at;
-};
-
-// Appends one whole character, or returns false when it does not fit.
-bool put(TitleOut* out, const uint8_t* character, uint32_t length)
-{
-    if (out->at + length > MAXNAMEL)
-        return false;
-    memcpy(out->title + out->at, character, length);
-    out->at += length;
-    return true;
-}
-
-bool put_latin1(TitleOut* out, uint8_t byte)
-{
-    if (byte < 0x80)
-        return put(out, &byte, 1);
-    uint8_t pair[2];
-    latin1_to_utf8(byte, pair);
-    return put(out, pair, 2);
-}
 
 void copy_utf8(const uint8_t* bytes, uint32_t length, TitleOut* out)
 {
     const void* nul = memchr(bytes, 0, length);
     if (nul)
         length = uint32_t(static_cast<const uint8_t*>(nul) - bytes);
-    uint32_t i = 0;
-    while (i < length) {
-        uint32_t character = utf8_character_length(bytes + i, length - i);
-        if (character == 0) {
-            if (!put_latin1(out, bytes[i]))
-                return;
-            i++;
-        } else {
-            if (!put(out, bytes + i, character))
-                return;
-            i += character;
-        }
-    }
+    for (uint32_t i = 0; i < length && !out->full;)
+        i += title_put_utf8(out, bytes + i, length - i);
 }
 
 void copy_latin1(const uint8_t* bytes, uint32_t length, TitleOut* out)
 {
-    for (uint32_t i = 0; i < length && bytes[i] != 0 && bytes[i] != ESCAPE;
-         i++)
-        if (!put_latin1(out, bytes[i]))
-            return;
+    for (uint32_t i = 0; i < length && bytes[i] != 0 && !out->full; i++)
+        title_put_latin1(out, bytes[i]);
 }
 
 }  // namespace
@@ -75,9 +37,10 @@ NameProperty name_property_of(uint32_t type, uint8_t format,
         return name;
     if (type == utf8_string_atom)
         name.encoding = NAME_UTF8;
-    else if (type == STRING_ATOM ||
-             (compound_text_atom != 0 && type == compound_text_atom))
+    else if (type == STRING_ATOM)
         name.encoding = NAME_LATIN1;
+    else if (compound_text_atom != 0 && type == compound_text_atom)
+        name.encoding = NAME_COMPOUND_TEXT;
     else
         return name;
     name.bytes = bytes;
@@ -94,9 +57,11 @@ void title_decode(NameProperty net_wm_name, NameProperty wm_name,
         name = wm_name;
     if (!name.bytes)
         return;
-    TitleOut out{title, 0};
+    TitleOut out{title, 0, false};
     if (name.encoding == NAME_UTF8)
         copy_utf8(name.bytes, name.length, &out);
     else if (name.encoding == NAME_LATIN1)
         copy_latin1(name.bytes, name.length, &out);
+    else if (name.encoding == NAME_COMPOUND_TEXT)
+        compound_text_decode(name.bytes, name.length, &out);
 }

@@ -13,7 +13,8 @@ constexpr uint32_t STRING_ATOM = 31;
 enum NameEncoding {
     NAME_ABSENT,  // no such property, or a type we cannot decode
     NAME_UTF8,    // UTF8_STRING: well-formed characters taken as they are
-    NAME_LATIN1,  // STRING, or COMPOUND_TEXT up to its first escape sequence
+    NAME_LATIN1,  // STRING: ISO 8859-1
+    NAME_COMPOUND_TEXT,  // COMPOUND_TEXT, as compound_text_decode reads it
 };
 
 struct NameProperty {
@@ -23,9 +24,9 @@ struct NameProperty {
 };
 
 // The name held by a property reply of this type and format (bytes and
-// length being its value). Format 8 only: UTF8_STRING is NAME_UTF8; STRING,
-// and COMPOUND_TEXT when compound_text_atom is not 0, are NAME_LATIN1; any
-// other reply is NAME_ABSENT with no bytes.
+// length being its value). Format 8 only: UTF8_STRING is NAME_UTF8, STRING
+// NAME_LATIN1, and COMPOUND_TEXT, when compound_text_atom is not 0,
+// NAME_COMPOUND_TEXT; any other reply is NAME_ABSENT with no bytes.
 NameProperty name_property_of(uint32_t type, uint8_t format,
                               const uint8_t* bytes, uint32_t length,
                               uint32_t utf8_string_atom,
@@ -35,7 +36,9 @@ NameProperty name_property_of(uint32_t type, uint8_t format,
 // WM_NAME, as valid UTF-8 of at most MAXNAMEL bytes, always NUL-terminated;
 // an absent name gives "". A NUL byte ends a name. In a UTF-8 name each
 // well-formed character is copied, and each byte that does not start one is
-// taken as a Latin-1 character. The cut falls before the first character
+// taken as a Latin-1 character; a STRING name is Latin-1 throughout, and a
+// COMPOUND_TEXT name decoded by compound_text_decode, which takes what it
+// cannot decode as Latin-1 too. The cut falls before the first character
 // that would not fit, whatever its source.
 void title_decode(NameProperty net_wm_name, NameProperty wm_name,
                   char (&title)[MAXNAMEL + 4]);

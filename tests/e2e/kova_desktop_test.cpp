@@ -425,6 +425,50 @@ TEST_F(KovaDesktop, KovaListTitlesAreTheJumpableOnes)
     EXPECT_EQ(run.err, "");
 }
 
+// Titles as a real client writes them: xterm -T under a UTF-8 locale puts
+// the title in WM_NAME as compound text (ISO 8859 right halves, JIS X 0208,
+// UTF-8 segments for what no other set holds) and sets no _NET_WM_NAME.
+// kova matches the whole title, and kova-list shows it whole. The last row
+// switches sets at every other letter: its compound text is longer than
+// the title.
+TEST_F(KovaDesktop, XtermCompoundTextTitlesAreReadWhole)
+{
+    struct {
+        const char* title;
+        const char* pattern;
+    } rows[] = {
+        {"Café ÉTÉ — fin", "Caf*fin"},
+        {"Привет мир", "Привет*мир"},
+        {"Ελληνικά γράμματα", "*γράμματα"},
+        {"かなカナ漢字", "かな*漢字"},
+        {"Łódź żółw, Łódź żółw, Łódź żółw", "*, Łódź żółw"},
+    };
+    for (const auto& row : rows) {
+        HeldProgram xterm;
+        ASSERT_TRUE(held_program_start(&xterm, {"env", "LC_ALL=C.UTF-8", "xterm", "-T",
+                                                row.title, "-e", "cat"}));
+        xcb_window_t window = XCB_WINDOW_NONE;
+        bool listed = x_wait(&x, 5000, [&] {
+            window = x_managed_window_of(&x, uint32_t(xterm.pid));
+            return window != XCB_WINDOW_NONE;
+        });
+        if (listed) {
+            EXPECT_EQ(x_property_type_name(&x, window, XCB_ATOM_WM_NAME), "COMPOUND_TEXT")
+                << row.title;
+            EXPECT_EQ(x_property_type_name(&x, window, x.ewmh._NET_WM_NAME), "") << row.title;
+            EXPECT_EQ(kova({row.pattern, "/r"}).exit_code, 1) << row.title;
+            ProgramRun run = kova_list({row.pattern});
+            KovaListOutput output;
+            EXPECT_TRUE(kova_list_read(run.out, &output)) << run.out;
+            EXPECT_EQ(kova_list_marked(output), row.title) << run.out;
+        }
+        kill(xterm.pid, SIGTERM);
+        held_program_end(&xterm, 5000);
+        ASSERT_TRUE(listed) << row.title << ": no xterm window listed; " << xterm.said;
+        ASSERT_TRUE(x_wait(&x, 5000, [&] { return !x_is_managed(&x, window); }));
+    }
+}
+
 // The bash completion (completion/kova.bash) as bash runs it: the line up
 // to the cursor and the word that bash hands the completion function (for
 // an open quote, the text after it; after a colon or an equals sign, the

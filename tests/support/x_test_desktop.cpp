@@ -386,6 +386,43 @@ bool x_is_managed(XClient* client, xcb_window_t window)
     return found;
 }
 
+xcb_window_t x_managed_window_of(XClient* client, uint32_t pid)
+{
+    xcb_ewmh_get_windows_reply_t list;
+    if (!xcb_ewmh_get_client_list_reply(
+            &client->ewmh, xcb_ewmh_get_client_list(&client->ewmh, client->screen),
+            &list, nullptr))
+        return XCB_WINDOW_NONE;
+    xcb_window_t found = XCB_WINDOW_NONE;
+    for (uint32_t i = 0; i < list.windows_len && found == XCB_WINDOW_NONE; i++) {
+        uint32_t window_pid = 0;
+        if (xcb_ewmh_get_wm_pid_reply(&client->ewmh,
+                                      xcb_ewmh_get_wm_pid(&client->ewmh, list.windows[i]),
+                                      &window_pid, nullptr) &&
+            window_pid == pid)
+            found = list.windows[i];
+    }
+    xcb_ewmh_get_windows_reply_wipe(&list);
+    return found;
+}
+
+std::string x_property_type_name(XClient* client, xcb_window_t window, xcb_atom_t property)
+{
+    xcb_get_property_reply_t* reply = get_property(client, window, property,
+                                                   XCB_GET_PROPERTY_TYPE_ANY);
+    xcb_atom_t type = reply ? reply->type : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    if (type == XCB_ATOM_NONE)
+        return "";
+    xcb_get_atom_name_reply_t* name = xcb_get_atom_name_reply(
+        client->connection, xcb_get_atom_name(client->connection, type), nullptr);
+    std::string text;
+    if (name)
+        text.assign(xcb_get_atom_name_name(name), size_t(xcb_get_atom_name_name_length(name)));
+    free(name);
+    return text;
+}
+
 bool x_is_hidden(XClient* client, xcb_window_t window)
 {
     xcb_ewmh_get_atoms_reply_t state;

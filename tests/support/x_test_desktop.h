@@ -91,6 +91,12 @@ xcb_window_t x_settled_active_window(XClient* client);
 uint32_t x_current_desktop(XClient* client);
 bool x_is_managed(XClient* client, xcb_window_t window);
 bool x_is_hidden(XClient* client, xcb_window_t window);
+// The first window of the window manager's client list whose _NET_WM_PID
+// is pid, or XCB_WINDOW_NONE.
+xcb_window_t x_managed_window_of(XClient* client, uint32_t pid);
+// The name of property's type on window ("COMPOUND_TEXT"), "" when the
+// window has no such property.
+std::string x_property_type_name(XClient* client, xcb_window_t window, xcb_atom_t property);
 
 struct WindowTraits {
     uint32_t pid = 0;                            // _NET_WM_PID, unless 0

@@ -25,8 +25,11 @@ const RouteText* const ROUTE_OF_LIST[] = {
 static_assert(sizeof ROUTE_OF_LIST / sizeof ROUTE_OF_LIST[0] == LIST_BARE + 1);
 
 // Enough of a name for MAXNAMEL bytes of UTF-8 and a character past them,
-// which tells where the cut falls.
+// which tells where the cut falls. WM_NAME may be compound text, whose
+// escape sequences take bytes that the title does not show: a client
+// switches sets as often as each character, so it is read four times as far.
 constexpr uint32_t NAME_WORDS = 16;
+constexpr uint32_t WM_NAME_WORDS = 4 * NAME_WORDS;
 constexpr uint32_t ATOM_LIST_WORDS = 32;
 
 struct WindowCookies {
@@ -181,7 +184,7 @@ bool x11_entries_read(X11Session* session)
             waiting[i] = replies;
             cookies[i].wm_name =
                 ask_property(session, session->windows[i].window, XCB_ATOM_WM_NAME,
-                             XCB_GET_PROPERTY_TYPE_ANY, NAME_WORDS);
+                             XCB_GET_PROPERTY_TYPE_ANY, WM_NAME_WORDS);
             continue;
         }
         free(replies.type);

@@ -372,38 +372,41 @@ uint32_t x_current_desktop(XClient* client)
     return desktop;
 }
 
-bool x_is_managed(XClient* client, xcb_window_t window)
+namespace {
+
+// The window manager's _NET_CLIENT_LIST; empty when it has none.
+std::vector<xcb_window_t> client_list(XClient* client)
 {
     xcb_ewmh_get_windows_reply_t list;
     if (!xcb_ewmh_get_client_list_reply(
             &client->ewmh, xcb_ewmh_get_client_list(&client->ewmh, client->screen),
             &list, nullptr))
-        return false;
-    bool found = false;
-    for (uint32_t i = 0; i < list.windows_len; i++)
-        found = found || list.windows[i] == window;
+        return {};
+    std::vector<xcb_window_t> windows(list.windows, list.windows + list.windows_len);
     xcb_ewmh_get_windows_reply_wipe(&list);
-    return found;
+    return windows;
+}
+
+}  // namespace
+
+bool x_is_managed(XClient* client, xcb_window_t window)
+{
+    for (xcb_window_t listed : client_list(client))
+        if (listed == window)
+            return true;
+    return false;
 }
 
 xcb_window_t x_managed_window_of(XClient* client, uint32_t pid)
 {
-    xcb_ewmh_get_windows_reply_t list;
-    if (!xcb_ewmh_get_client_list_reply(
-            &client->ewmh, xcb_ewmh_get_client_list(&client->ewmh, client->screen),
-            &list, nullptr))
-        return XCB_WINDOW_NONE;
-    xcb_window_t found = XCB_WINDOW_NONE;
-    for (uint32_t i = 0; i < list.windows_len && found == XCB_WINDOW_NONE; i++) {
+    for (xcb_window_t window : client_list(client)) {
         uint32_t window_pid = 0;
-        if (xcb_ewmh_get_wm_pid_reply(&client->ewmh,
-                                      xcb_ewmh_get_wm_pid(&client->ewmh, list.windows[i]),
+        if (xcb_ewmh_get_wm_pid_reply(&client->ewmh, xcb_ewmh_get_wm_pid(&client->ewmh, window),
                                       &window_pid, nullptr) &&
             window_pid == pid)
-            found = list.windows[i];
+            return window;
     }
-    xcb_ewmh_get_windows_reply_wipe(&list);
-    return found;
+    return XCB_WINDOW_NONE;
 }
 
 std::string x_property_type_name(XClient* client, xcb_window_t window, xcb_atom_t property)

@@ -22,10 +22,10 @@
 #include <xcb/xcb.h>
 
 #include "bench/bench_run.h"
-#include "platform/shared/posix/monotonic_clock.h"
 #include "platform/backends/x11/x11_connect.h"
 #include "platform/backends/x11/x11_setup.h"
 #include "platform/backends/x11/x11_watchdog.h"
+#include "platform/shared/posix/monotonic_clock.h"
 #include "tests/support/x_test_desktop.h"
 
 namespace {

@@ -25,9 +25,9 @@
 
 #include "bench/bench_run.h"
 #include "bench/delay_proxy.h"
+#include "platform/backends/wlr/wlr_announce_order.h"
 #include "platform/shared/linux/elf_needed.h"
 #include "platform/shared/linux/socket_peer.h"
-#include "platform/backends/wlr/wlr_announce_order.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sway_ipc.h"
 #include "tests/support/sway_test_desktop.h"

@@ -3,8 +3,9 @@
 #include "platform/interface/desktop_session.h"
 
 #include "platform/backends/desktop_backend.h"
-#include "platform/shared/posix/monotonic_clock.h"
 #include "platform/interface/switch_list.h"
+#include "platform/session/module_table.h"
+#include "platform/shared/posix/monotonic_clock.h"
 
 namespace {
 

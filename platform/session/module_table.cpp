@@ -21,6 +21,7 @@
 #include "platform/backends/backend_module.h"
 #include "platform/backends/desktop_backend.h"
 #include "platform/interface/desktop_session.h"
+#include "platform/session/module_table.h"
 #include "platform/session/session_texts.h"
 #include "platform/shared/linux/maps/mapped_file.h"
 #include "platform/shared/posix/session_variable.h"

@@ -16,8 +16,8 @@
 
 #include "tests/support/gnome_test_desktop.h"
 #include "tests/support/kova2_at_once.h"
-#include "tests/support/tsan_suppressions.h"
 #include "tests/support/now_ms.h"
+#include "tests/support/tsan_suppressions.h"
 
 namespace {
 

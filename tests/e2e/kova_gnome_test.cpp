@@ -24,8 +24,8 @@
 
 #include "tests/support/gnome_test_desktop.h"
 #include "tests/support/kova_list_output.h"
-#include "tests/support/sandboxed_bus.h"
 #include "tests/support/now_ms.h"
+#include "tests/support/sandboxed_bus.h"
 
 namespace {
 

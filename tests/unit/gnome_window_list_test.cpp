@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/shared/entries/entry_list.h"
 #include "platform/backends/gnome/gnome_list_json.h"
 #include "platform/backends/gnome/gnome_window_list.h"
+#include "platform/shared/entries/entry_list.h"
 
 namespace {
 

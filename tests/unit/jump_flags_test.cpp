@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "platform/interface/switch_list.h"
 #include "platform/backends/x11/jump_flags.h"
+#include "platform/interface/switch_list.h"
 #include "tests/support/jump_rule.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/shared/posix/monotonic_clock.h"
 #include "platform/backends/sway/sway_ipc.h"
+#include "platform/shared/posix/monotonic_clock.h"
 
 namespace {
 

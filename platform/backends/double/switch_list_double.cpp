@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "platform/backends/desktop_backend.h"
-#include "platform/interface/desktop_session.h"
 
 namespace {
 
@@ -125,29 +124,11 @@ uint32_t double_switch_to(void*, HSWITCH hswitch)
     return script.switch_result;
 }
 
+}  // namespace
+
 const DesktopBackend DOUBLE_BACKEND = {
     double_open, {double_count, double_copy, double_own_handle, double_switch_to, double_close},
 };
-
-}  // namespace
-
-uint32_t desktop_backends_for_session(const DesktopBackend** backends,
-                                      uint32_t room, DesktopReport*)
-{
-    if (room == 0)
-        return 0;
-    backends[0] = &DOUBLE_BACKEND;
-    return 1;
-}
-
-bool desktop_session_variable(uint32_t i, char (&name)[DESKTOP_VARIABLE_ROOM])
-{
-    const char* const NAMES[] = {"DISPLAY"};
-    if (i >= sizeof NAMES / sizeof NAMES[0])
-        return false;
-    strcpy(name, NAMES[i]);
-    return true;
-}
 
 uint32_t DosGetInfoBlocks(TIB** pptib, PIB** pppib)
 {

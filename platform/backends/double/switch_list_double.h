@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/backends/desktop_backend.h"
 #include "platform/interface/desktop_report.h"
 #include "platform/interface/switch_list.h"
 
@@ -54,3 +55,7 @@ void double_reset(const DoubleEntry* entries, uint32_t count);
 
 DoubleScript& double_script();
 const DoubleRecord& double_record();
+
+// The backend, which the tests' module table (module_table_double.cpp)
+// offers every session.
+extern const DesktopBackend DOUBLE_BACKEND;

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "platform/shared/dbus/session_bus.h"
-#include "platform/interface/desktop_report.h"
-#include "platform/shared/entries/entry_list.h"
 #include "platform/backends/gnome/gnome_window_list.h"
+#include "platform/interface/desktop_report.h"
+#include "platform/shared/dbus/session_bus.h"
+#include "platform/shared/entries/entry_list.h"
 
 struct GnomeSession {
     SessionBus* bus;             // the request's, not the session's own

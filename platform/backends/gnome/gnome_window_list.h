@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/shared/entries/window_kind.h"
 #include "platform/interface/switch_list.h"
+#include "platform/shared/entries/window_kind.h"
 
 // The kind of a type's name as the extension writes it (mutter's
 // MetaWindowType) into *kind. false for a popup, which the Window List

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "platform/shared/entries/window_kind.h"
 #include "platform/backends/kwin_script/kwin_script_text.h"
 #include "platform/interface/switch_list.h"
+#include "platform/shared/entries/window_kind.h"
 
 // Bits of KwinScriptWindow.flags, one per letter of the script's record.
 constexpr uint32_t KWIN_SKIP_TASKBAR = 1u << 0;   // t

@@ -9,8 +9,8 @@
 
 #include <systemd/sd-bus.h>
 
-#include "platform/shared/entries/switch_deadline.h"
 #include "platform/backends/kwin_script/kwin_script_text.h"
+#include "platform/shared/entries/switch_deadline.h"
 #include "platform/shared/posix/monotonic_clock.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-#include "platform/shared/dbus/session_bus.h"
-#include "platform/shared/entries/entry_list.h"
 #include "platform/backends/kwin_script/kwin_script_file.h"
 #include "platform/backends/kwin_script/kwin_script_list.h"
 #include "platform/backends/kwin_script/kwin_script_secret.h"
+#include "platform/shared/dbus/session_bus.h"
+#include "platform/shared/entries/entry_list.h"
 
 typedef struct sd_bus_slot sd_bus_slot;
 

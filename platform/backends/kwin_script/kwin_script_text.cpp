@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "kova-switch-js.h"  // KOVA_SWITCH_JS, generated from kwin-script/
-#include "platform/shared/dbus/session_bus.h"
 #include "platform/backends/kwin_script/kwin_script_secret.h"
+#include "platform/shared/dbus/session_bus.h"
 
 namespace {
 

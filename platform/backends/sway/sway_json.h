@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/shared/entries/window_kind.h"
 #include "platform/interface/switch_list.h"
+#include "platform/shared/entries/window_kind.h"
 
 // The scratchpad's workspace: a view under it is hidden, sway's minimized.
 constexpr char SWAY_SCRATCHPAD_NAME[] = "__i3_scratch";

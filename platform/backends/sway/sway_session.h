@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "platform/interface/desktop_report.h"
-#include "platform/shared/entries/entry_list.h"
 #include "platform/backends/sway/sway_ipc.h"
 #include "platform/backends/sway/sway_json.h"
+#include "platform/interface/desktop_report.h"
+#include "platform/shared/entries/entry_list.h"
 
 enum SwayTreeState { TREE_UNREAD, TREE_READ, TREE_FAILED };
 

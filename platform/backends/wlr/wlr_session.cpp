@@ -7,9 +7,9 @@
 
 #include <wayland-client.h>
 
-#include "platform/shared/wayland/wayland_registry.h"
 #include "platform/backends/wlr/wlr_announce_order.h"
 #include "platform/backends/wlr/wlr_toplevels.h"
+#include "platform/shared/wayland/wayland_registry.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 namespace {

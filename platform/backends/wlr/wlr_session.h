@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/shared/wayland/announced_list.h"
 #include "platform/backends/wlr/wlr_toplevel_list.h"
+#include "platform/shared/wayland/announced_list.h"
 
 struct wl_seat;
 struct WaylandConnection;

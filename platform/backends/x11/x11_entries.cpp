@@ -10,8 +10,8 @@
 
 #include "platform/backends/x11/jump_flags.h"
 #include "platform/backends/x11/x11_texts.h"
-#include "platform/shared/text/title_decode.h"
 #include "platform/backends/x11/x11_window_set.h"
+#include "platform/shared/text/title_decode.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/shared/linux/parent_process.h"
 #include "platform/backends/x11/x11_client_pids.h"
 #include "platform/backends/x11/x11_window_set.h"
+#include "platform/shared/linux/parent_process.h"
 
 namespace {
 

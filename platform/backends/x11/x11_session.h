@@ -7,11 +7,11 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
+#include "platform/backends/x11/x11_watchdog.h"
 #include "platform/interface/desktop_report.h"
+#include "platform/interface/switch_list.h"
 #include "platform/shared/entries/entry_list.h"
 #include "platform/shared/posix/sigpipe_hold.h"
-#include "platform/interface/switch_list.h"
-#include "platform/backends/x11/x11_watchdog.h"
 
 // How the window set was found.
 enum X11ListKind {

@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "platform/shared/posix/monotonic_clock.h"
 #include "platform/backends/x11/x11_wait.h"
 #include "platform/backends/x11/x11_window_set.h"
+#include "platform/shared/posix/monotonic_clock.h"
 
 namespace {
 

@@ -1,10 +1,13 @@
 // kova-test-x: the tests' X client as a program of its own.
 //   kova-test-x ready: marks the test desktop ready; a window manager runs
 //     it from its start-up hook (openbox --startup) once it manages windows.
-//   kova-test-x windows [--wm-name-only] TITLE...: makes a top-level window
-//     for each title, prints "ready" once the window manager has set their
-//     WM_STATE, and keeps them until its stdin ends. For an X server that
-//     admits only its own user, such as the Xwayland of the sway tests.
+//   kova-test-x windows [--wm-name-only] [[--type NAME] [--skip-taskbar]
+//     TITLE]...: makes a top-level window for each title, prints "ready"
+//     once the window manager has set their WM_STATE, and keeps them until
+//     its stdin ends. For an X server that admits only its own user, such as
+//     the Xwayland of the sway tests. --type gives the next window the
+//     _NET_WM_WINDOW_TYPE_ of that EWMH name in lower case ("dropdown_menu"),
+//     --skip-taskbar gives it _NET_WM_STATE_SKIP_TASKBAR.
 //   kova-test-x flood-client-list COUNT distinct|repeat: an adversary, as
 //     any client may be: appends COUNT windows to the root's
 //     _NET_CLIENT_LIST, ids that name no window or copies of the list's
@@ -12,6 +15,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +28,7 @@ namespace {
 int usage()
 {
     fputs("usage: kova-test-x ready\n"
-          "       kova-test-x windows [--wm-name-only] TITLE...\n"
+          "       kova-test-x windows [--wm-name-only] [[--type NAME] [--skip-taskbar] TITLE]...\n"
           "       kova-test-x flood-client-list COUNT distinct|repeat\n",
           stderr);
     return 2;
@@ -84,6 +88,20 @@ bool flood_client_list(XClient* x, uint32_t count, bool distinct)
     return true;
 }
 
+// The atom _NET_WM_WINDOW_TYPE_NAME of an EWMH type's name in lower case.
+xcb_atom_t window_type_atom(XClient* x, const char* name)
+{
+    char atom_name[64] = "_NET_WM_WINDOW_TYPE_";
+    size_t length = strlen(atom_name);
+    for (; *name && length + 1 < sizeof atom_name; name++)
+        atom_name[length++] = char(toupper(uint8_t(*name)));
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        x->connection, xcb_intern_atom(x->connection, 0, uint16_t(length), atom_name), nullptr);
+    xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -118,10 +136,21 @@ int main(int argc, char** argv)
         return 1;
     }
     bool done = ready ? x_mark_ready(&x) : true;
+    // The options before a title are that window's alone.
+    ToplevelTraits window = traits;
     for (int i = first; windows && done && i < argc; i++) {
-        done = x_toplevel_create(&x, argv[i], traits) != XCB_WINDOW_NONE;
+        if (strcmp(argv[i], "--type") == 0 && i + 1 < argc) {
+            window.window_type = window_type_atom(&x, argv[++i]);
+            continue;
+        }
+        if (strcmp(argv[i], "--skip-taskbar") == 0) {
+            window.skip_taskbar = true;
+            continue;
+        }
+        done = x_toplevel_create(&x, argv[i], window) != XCB_WINDOW_NONE;
         if (!done)
             fprintf(stderr, "kova-test-x: \"%s\" was not managed\n", argv[i]);
+        window = traits;
     }
     if (windows && done) {
         puts("ready");

@@ -641,6 +641,9 @@ xcb_window_t x_toplevel_create(XClient* client, const std::string& title,
     set_string(client, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, title);
     if (traits.window_type != XCB_ATOM_NONE)
         xcb_ewmh_set_wm_window_type(&client->ewmh, window, 1, &traits.window_type);
+    if (traits.skip_taskbar)
+        xcb_ewmh_set_wm_state(&client->ewmh, window, 1,
+                              &client->ewmh._NET_WM_STATE_SKIP_TASKBAR);
     if (traits.unmapped) {
         x_round_trip(client);
         return window;

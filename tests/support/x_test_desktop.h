@@ -136,6 +136,7 @@ struct ToplevelTraits {
     bool wm_name_only = false;       // the title in WM_NAME alone, as STRING
                                      // (Latin-1), with no _NET_WM_NAME
     xcb_atom_t window_type = XCB_ATOM_NONE;  // _NET_WM_WINDOW_TYPE, unless none
+    bool skip_taskbar = false;       // _NET_WM_STATE_SKIP_TASKBAR
 };
 
 // A top-level window with that title in _NET_WM_NAME and WM_NAME, for

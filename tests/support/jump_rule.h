@@ -53,35 +53,43 @@ inline const EwmhType EWMH_TYPES[] = {
     {"desktop", &xcb_ewmh_connection_t::_NET_WM_WINDOW_TYPE_DESKTOP, THE_DESKTOPS_OWN},
 };
 
-// A window made for a check: its title, and whether the rule says it is
-// jumpable.
+// A window made for a check: its title, whether the rule says it is
+// jumpable, and whether its desktop leaves it out of the list it gives.
 struct RuleWindow {
     std::string title;
     bool jumpable;
+    bool left_out = false;
 };
+
+// How a check runs kova and kova-list: as this process's own children by
+// default, or as a desktop's session user.
+using RuleRun = ProgramRun (*)(const std::vector<std::string>& argv);
 
 // What kova and kova-list (at kova and kova_list) say of each window from
 // outside, where they disagree with the rule: kova TITLE /r answers 1
-// (READY) for a jumpable window and 2 for another, and kova-list shows the
-// window in its jumpable column so, or does not list it at all when it is
-// not jumpable (the desktop left it out). "" when all agree.
+// (READY) for a jumpable window and 2 for another, and kova-list lists the
+// window once, in its jumpable column so, or not at all when the desktop
+// left it out. "" when all agree.
 inline std::string rule_disagreements(const char* kova, const char* kova_list,
-                                      const std::vector<RuleWindow>& windows)
+                                      const std::vector<RuleWindow>& windows,
+                                      RuleRun run = run_program)
 {
     std::string wrong;
-    ProgramRun listed = run_program({kova_list});
+    ProgramRun listed = run({kova_list});
     KovaListOutput output;
     if (listed.exit_code != 0 || !kova_list_read(listed.out, &output))
         return "kova-list did not answer: " + listed.out + listed.err;
     for (const RuleWindow& window : windows) {
-        ProgramRun check = run_program({kova, window.title, "/r"});
+        ProgramRun check = run({kova, window.title, "/r"});
         if (check.exit_code != (window.jumpable ? 1 : 2))
             wrong += window.title + ": kova /r answered " + std::to_string(check.exit_code) + "\n";
-        int shown = 0;
+        int shown = 0, agreeing = 0;
         for (const KovaListEntry& entry : output.entries)
-            if (entry.title == window.title)
-                shown += entry.jumpable == window.jumpable ? 1 : 100;
-        if (shown > 1 || (shown == 0 && window.jumpable))
+            if (entry.title == window.title) {
+                shown++;
+                agreeing += entry.jumpable == window.jumpable;
+            }
+        if (window.left_out ? shown != 0 : shown != 1 || agreeing != 1)
             wrong += window.title + ": kova-list says otherwise\n";
     }
     return wrong.empty() ? "" : wrong + listed.out;

@@ -269,6 +269,22 @@ bool open_node(TreeRead* read)
     return true;
 }
 
+// A map or an array opens as the value of a node's field: within a field
+// kova skips, it is skipped too; as the field that kova reads in it
+// (opens), the flag into is set; any other field's is skipped.
+int field_value_start(TreeRead* read, NodeField opens, bool TreeRead::*into)
+{
+    NodeField field = take_field(read);
+    if (field == opens) {
+        read->*into = true;
+        return 1;
+    }
+    if (field != FIELD_OTHER)
+        return 0;
+    read->skipped = 1;
+    return 1;
+}
+
 int tree_start_map(void* context)
 {
     auto* read = heard(context);
@@ -278,16 +294,7 @@ int tree_start_map(void* context)
     }
     if (read->depth == 0 || read->in_children)
         return open_node(read);
-    switch (take_field(read)) {
-    case FIELD_OTHER:
-        read->skipped = 1;
-        return 1;
-    case FIELD_PROPERTIES:
-        read->in_properties = true;
-        return 1;
-    default:
-        return 0;
-    }
+    return field_value_start(read, FIELD_PROPERTIES, &TreeRead::in_properties);
 }
 
 int tree_start_array(void* context)
@@ -299,16 +306,7 @@ int tree_start_array(void* context)
     }
     if (read->depth == 0 || read->in_children)
         return 0;
-    switch (take_field(read)) {
-    case FIELD_OTHER:
-        read->skipped = 1;
-        return 1;
-    case FIELD_CHILDREN:
-        read->in_children = true;
-        return 1;
-    default:
-        return 0;
-    }
+    return field_value_start(read, FIELD_CHILDREN, &TreeRead::in_children);
 }
 
 int tree_end_array(void* context)

@@ -1,0 +1,190 @@
+// What kova and kova-list do alike on every desktop, one table of the
+// desktops (tests/support/table_desktop.h) whose suites are built: a
+// desktop that stops answering is an error within 3 s, and kova-list marks
+// the window that kova then focuses. Each row runs kova as its session
+// does and reads what kova did from outside: through the desktop's own
+// interfaces, never through kova's.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/kova_list_output.h"
+#include "tests/support/now_ms.h"
+#include "tests/support/run_program.h"
+#include "tests/support/table_desktop.h"
+
+namespace {
+
+// Longer than any run may take: a run still going then is killed.
+constexpr int RUN_LIMIT_MS = 5000;
+constexpr int64_t GIVE_UP_MS = 3000;
+constexpr int WAIT_MS = 5000;
+
+std::vector<const TableDesktop*> table()
+{
+    std::vector<const TableDesktop*> rows = x11_table_desktops();
+#ifdef KOVA_TABLE_SWAY
+    for (const TableDesktop* row : sway_table_desktops())
+        rows.push_back(row);
+#endif
+#ifdef KOVA_TABLE_KWIN
+    for (const TableDesktop* row : kwin_table_desktops())
+        rows.push_back(row);
+#endif
+#ifdef KOVA_TABLE_GNOME
+    for (const TableDesktop* row : gnome_table_desktops())
+        rows.push_back(row);
+#endif
+    return rows;
+}
+
+std::string row_name(const testing::TestParamInfo<const TableDesktop*>& info)
+{
+    return info.param->name;
+}
+
+// Waits until the desktop says the window titled title has the focus.
+bool focus_comes(const TableDesktop& desktop, const std::string& title, std::string* seen)
+{
+    for (int64_t deadline = now_ms() + WAIT_MS; now_ms() < deadline;)
+        if ((*seen = desktop.focused()) == title)
+            return true;
+    return false;
+}
+
+class EveryDesktop : public testing::TestWithParam<const TableDesktop*> {
+protected:
+    // The desktop up, kept for the rows after that share it.
+    static inline const TableDesktop* running = nullptr;
+
+    static void TearDownTestSuite()
+    {
+        if (running)
+            running->stop();
+        running = nullptr;
+    }
+
+    void SetUp() override
+    {
+        const TableDesktop& desktop = *GetParam();
+        if (running && running->start != desktop.start) {
+            running->stop();
+            running = nullptr;
+        }
+        if (!running) {
+            std::string why;
+            TableStart started = desktop.start(&why);
+            if (started != TABLE_STARTED) {
+                desktop.stop();
+                if (started == TABLE_NOT_HERE)
+                    GTEST_SKIP() << why;
+                FAIL() << desktop.name << ": " << why;
+            }
+            running = &desktop;
+        }
+        ASSERT_TRUE(desktop.reset()) << desktop.name << ": the Editor is not focused";
+    }
+};
+
+// A desktop that stops answering (SIGSTOP): kova gives up with an error
+// within 3 s, checks included, writing nothing, and kova-list says the
+// desktop stopped answering; once it goes on, it answers kova again, the
+// focus where it was.
+TEST_P(EveryDesktop, StoppedDesktopIsAnErrorWithin3s)
+{
+    const TableDesktop& desktop = *GetParam();
+    struct {
+        bool list;
+        std::vector<std::string> words;
+    } runs[] = {
+        {false, {"mail*"}},
+        {false, {"mail*", "/r"}},
+        {true, {"mail*"}},
+    };
+    pid_t answering = desktop.to_stop();
+    ASSERT_GT(answering, 0);
+    ASSERT_EQ(kill(answering, SIGSTOP), 0);
+    {
+        Resume resume{answering};
+        for (const auto& row : runs) {
+            std::string what = std::string(row.list ? "kova-list" : "kova");
+            for (const std::string& word : row.words)
+                what += " " + word;
+            ProgramRun run = desktop.run(row.list, row.words, RUN_LIMIT_MS);
+            EXPECT_FALSE(run.stopped) << what << ": still running after " << RUN_LIMIT_MS
+                                      << " ms";
+            EXPECT_EQ(run.exit_code, 2) << what;
+            EXPECT_LT(run.elapsed_ms, GIVE_UP_MS) << what;
+            if (row.list) {
+                EXPECT_EQ(run.out, "") << what;
+                EXPECT_NE(run.err.find("the desktop stopped answering"), std::string::npos)
+                    << what << ": " << run.err;
+            } else {
+                EXPECT_EQ(run.out + run.err, "") << what;
+            }
+            if (desktop.left_behind) {
+                EXPECT_EQ(desktop.left_behind(), "") << what;
+            }
+        }
+    }
+    EXPECT_EQ(desktop.run(false, {"mail*", "/r"}, RUN_LIMIT_MS).exit_code, 1)
+        << "no READY once the desktop goes on";
+    std::string seen;
+    EXPECT_TRUE(focus_comes(desktop, TABLE_TITLES[TABLE_EDITOR], &seen))
+        << "the focus is on [" << seen << "]";
+}
+
+// kova-list names the route and marks the window that kova, given the same
+// words, then focuses, as the desktop says from outside; only the hidden
+// one is listed as not visible, where the route can tell. Each row starts
+// with the Editor focused.
+TEST_P(EveryDesktop, KovaListMarksTheWindowKovaFocuses)
+{
+    const TableDesktop& desktop = *GetParam();
+    struct {
+        const char* what;
+        std::vector<std::string> words;
+        TableWindow focus;  // TABLE_WINDOWS: none marked, kova answers 2
+    } rows[] = {
+        {"two match: the first made", {"mail*"}, TABLE_INBOX},
+        {"words joined, either case", {"MAIL", "-", "DRAFTS"}, TABLE_DRAFTS},
+        {"the focused one", {"*notes.txt"}, TABLE_EDITOR},
+        {"the hidden one: it comes back", {"hidden*"}, TABLE_HIDDEN},
+        {"no match", {"news*"}, TABLE_WINDOWS},
+        {"own window: no ancestor of kova's has one", {"*"}, TABLE_WINDOWS},
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(desktop.reset()) << row.what << ": the Editor is not focused";
+        ProgramRun listed = desktop.run(true, row.words, RUN_LIMIT_MS);
+        KovaListOutput output;
+        EXPECT_EQ(listed.exit_code, 0) << row.what << ": " << listed.err;
+        ASSERT_TRUE(kova_list_read(listed.out, &output)) << row.what << ": " << listed.out;
+        EXPECT_EQ(output.route.rfind(desktop.route(), 0), 0u) << row.what << ": "
+                                                              << output.route;
+        if (desktop.listing_lacks) {
+            EXPECT_EQ(desktop.listing_lacks(listed.out), "") << row.what << ": " << listed.out;
+        }
+        EXPECT_EQ(output.entries.size(), size_t(TABLE_WINDOWS)) << row.what << ": "
+                                                                << listed.out;
+        for (const KovaListEntry& entry : output.entries)
+            EXPECT_EQ(entry.visible, entry.title != TABLE_TITLES[TABLE_HIDDEN] ||
+                                         !desktop.hides || desktop.hidden_visible)
+                << row.what << ": " << entry.title;
+        std::string marked = kova_list_marked(output);
+        ProgramRun run = desktop.run(false, row.words, RUN_LIMIT_MS);
+        const bool none = row.focus == TABLE_WINDOWS;
+        EXPECT_EQ(marked, none ? "" : TABLE_TITLES[row.focus]) << row.what << ": " << listed.out;
+        EXPECT_EQ(run.exit_code, none ? 2 : 0) << row.what;
+        std::string seen;
+        EXPECT_TRUE(focus_comes(desktop, TABLE_TITLES[none ? TABLE_EDITOR : row.focus], &seen))
+            << row.what << ": kova-list marked [" << marked << "], the focus is on [" << seen
+            << "]";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, EveryDesktop, testing::ValuesIn(table()), row_name);
+
+}  // namespace

@@ -1,0 +1,139 @@
+// The GNOME Shell row of the table: a headless shell with kova's extension
+// (gnome_test_desktop.h), kova run as the session's user with DISPLAY on
+// the shell's Xwayland as in a GNOME session; the focus read from outside
+// by the test's own call of the extension's List, the windows arranged by
+// the tests' extension.
+#include "tests/support/table_desktop.h"
+
+#include <stdlib.h>
+
+#include "tests/support/gnome_test_desktop.h"
+#include "tests/support/now_ms.h"
+
+namespace {
+
+constexpr int WAIT_MS = 5000;
+constexpr int START_MS = 20000;
+
+GnomeDesktop desktop{};
+SessionProgram made{};
+std::string kova, kova_list;
+bool up = false;
+
+std::string quoted(TableWindow window)
+{
+    return std::string("'") + TABLE_TITLES[window] + "'";
+}
+
+// The normal windows listed, the one focused and whether the Hidden one
+// is minimized; false when the extension did not answer.
+bool look(size_t* listed, std::string* focused, bool* hidden_minimized)
+{
+    std::vector<ListedWindow> windows;
+    if (!gnome_list(&windows))
+        return false;
+    *listed = 0;
+    *focused = "";
+    *hidden_minimized = false;
+    for (const ListedWindow& window : windows) {
+        if (window.type != "normal")
+            continue;
+        ++*listed;
+        if (window.focused)
+            *focused = window.title;
+        if (window.minimized && window.title == TABLE_TITLES[TABLE_HIDDEN])
+            *hidden_minimized = true;
+    }
+    return true;
+}
+
+void stop()
+{
+    session_program_stop(&made);
+    gnome_desktop_stop(&desktop);
+    up = false;
+}
+
+TableStart start(std::string* why)
+{
+    if (up)
+        return TABLE_STARTED;
+    if (!gnome_desktop_start(&desktop) || desktop.kova_state != GNOME_EXTENSION_ENABLED) {
+        *why = "GNOME Shell with kova's extension did not start (its log is on stderr)";
+        return TABLE_START_FAILED;
+    }
+    up = true;
+    use_wayland_session(desktop.runtime_dir, desktop.wayland_display, desktop.bus_address);
+    setenv("DISPLAY", desktop.x_display.c_str(), 1);
+    setenv("XAUTHORITY", desktop.x_authority.c_str(), 1);
+    setenv("HOME", desktop.directory.c_str(), 1);
+    kova = gnome_desktop_file(desktop, KOVA_PATH);
+    kova_list = gnome_desktop_file(desktop, KOVA_LIST_PATH);
+    std::vector<std::string> argv = {gnome_desktop_file(desktop, KOVA_TEST_WL_PATH),
+                                     "kova-test"};
+    argv.insert(argv.end(), TABLE_TITLES, TABLE_TITLES + TABLE_WINDOWS);
+    *why = "GNOME Shell did not list the table's windows";
+    if (kova.empty() || kova_list.empty() || argv[0].empty() ||
+        !session_program_start(&made, argv, gnome_session_variables(desktop)) ||
+        !session_program_await(&made, "ready", START_MS))
+        return TABLE_START_FAILED;
+    size_t listed = 0;
+    std::string focused;
+    bool minimized;
+    for (int64_t deadline = now_ms() + START_MS; now_ms() < deadline;)
+        if (look(&listed, &focused, &minimized) && listed == TABLE_WINDOWS)
+            return TABLE_STARTED;
+    return TABLE_START_FAILED;
+}
+
+bool reset()
+{
+    if (gnome_test_call("ShowWorkspace", {"0"}) != "true" ||
+        gnome_test_call("Focus", {quoted(TABLE_DRAFTS)}) != "true" ||
+        gnome_test_call("Minimize", {quoted(TABLE_HIDDEN)}) != "true" ||
+        gnome_test_call("Focus", {quoted(TABLE_EDITOR)}) != "true")
+        return false;
+    size_t listed = 0;
+    std::string focused;
+    bool minimized = false;
+    for (int64_t deadline = now_ms() + WAIT_MS; now_ms() < deadline;)
+        if (look(&listed, &focused, &minimized) && focused == TABLE_TITLES[TABLE_EDITOR] &&
+            minimized)
+            return true;
+    return false;
+}
+
+std::string focused()
+{
+    size_t listed = 0;
+    std::string title;
+    bool minimized;
+    return look(&listed, &title, &minimized) ? title : "(no List from kova's extension)";
+}
+
+ProgramRun run(bool list, const std::vector<std::string>& words, int timeout_ms)
+{
+    std::vector<std::string> argv = {list ? kova_list : kova};
+    argv.insert(argv.end(), words.begin(), words.end());
+    return run_as_session_user(argv, timeout_ms);
+}
+
+pid_t to_stop()
+{
+    return desktop.shell.pid;
+}
+
+std::string route()
+{
+    return "GNOME Shell through kova's extension";
+}
+
+const TableDesktop GNOME = {"GnomeShell", start, stop, reset, focused, run, to_stop, route,
+                            true, false, nullptr, nullptr};
+
+}  // namespace
+
+std::vector<const TableDesktop*> gnome_table_desktops()
+{
+    return {&GNOME};
+}

@@ -1,0 +1,91 @@
+// The X11 row of the table: Xvfb with openbox (x_test_desktop.h), its
+// windows made by a client whose process is gone by the time kova runs,
+// the focus read as _NET_ACTIVE_WINDOW once openbox settled.
+#include "tests/support/table_desktop.h"
+
+#include "tests/support/x_test_desktop.h"
+
+namespace {
+
+TestDesktop desktop{};
+XClient x{};
+xcb_window_t windows[TABLE_WINDOWS] = {};
+bool up = false;
+
+void stop()
+{
+    if (x.connection) {
+        for (xcb_window_t window : windows)
+            if (window != XCB_WINDOW_NONE)
+                x_window_destroy(&x, window);
+        x_client_close(&x);
+    }
+    x = {};
+    for (xcb_window_t& window : windows)
+        window = XCB_WINDOW_NONE;
+    test_desktop_stop(&desktop);
+    up = false;
+}
+
+TableStart start(std::string* why)
+{
+    if (up)
+        return TABLE_STARTED;
+    if (!test_desktop_start(&desktop, OPENBOX)) {
+        *why = "Xvfb with openbox did not start";
+        return TABLE_START_FAILED;
+    }
+    up = true;
+    if (!x_client_open_elsewhere(&x) || !x_switch_desktop(&x, 0)) {
+        *why = "no client of the test's own on the display";
+        return TABLE_START_FAILED;
+    }
+    for (int window = 0; window < TABLE_WINDOWS; window++) {
+        windows[window] = x_window_create(&x, TABLE_TITLES[window]);
+        if (windows[window] == XCB_WINDOW_NONE) {
+            *why = std::string("openbox did not manage ") + TABLE_TITLES[window];
+            return TABLE_START_FAILED;
+        }
+    }
+    return TABLE_STARTED;
+}
+
+bool reset()
+{
+    return x_activate(&x, windows[TABLE_DRAFTS]) &&
+        (x_is_hidden(&x, windows[TABLE_HIDDEN]) || x_minimize(&x, windows[TABLE_HIDDEN])) &&
+        x_activate(&x, windows[TABLE_EDITOR]);
+}
+
+std::string focused()
+{
+    xcb_window_t active = x_settled_active_window(&x);
+    return active == XCB_WINDOW_NONE ? "" : x_window_title(&x, active);
+}
+
+ProgramRun run(bool list, const std::vector<std::string>& words, int timeout_ms)
+{
+    std::vector<std::string> argv = {list ? KOVA_LIST_PATH : KOVA_PATH};
+    argv.insert(argv.end(), words.begin(), words.end());
+    return run_program_for(argv, timeout_ms);
+}
+
+pid_t to_stop()
+{
+    return desktop.xvfb;
+}
+
+std::string route()
+{
+    return "X11, EWMH window manager, DISPLAY=" + desktop.display;
+}
+
+const TableDesktop X11 = {"X11", start, stop, reset, focused, run, to_stop, route,
+                          true, false, nullptr, nullptr};
+
+}  // namespace
+
+std::vector<const TableDesktop*> x11_table_desktops()
+{
+    return {&X11};
+}

@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,12 @@
 #include "tests/support/now_ms.h"
 #include "tests/support/run_program.h"
 #include "tests/support/table_desktop.h"
+
+// A row by its name, as ctest shows it.
+void PrintTo(const TableDesktop* desktop, std::ostream* out)
+{
+    *out << desktop->name;
+}
 
 namespace {
 

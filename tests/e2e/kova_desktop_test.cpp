@@ -340,60 +340,6 @@ TEST_F(KovaDesktop, WindowOfProcessOneIsNotOwn)
     EXPECT_EQ(x_settled_active_window(&x), editor);
 }
 
-// kova-list marks the window that kova, given the same words, then
-// focuses, as a client of the test's own reads it; a window a task switcher
-// does not offer is listed and never marked, and only the minimized one is
-// listed as not visible. Every row starts with the Editor active.
-TEST_F(KovaDesktop, KovaListMarksTheWindowKovaFocuses)
-{
-    make("Panel - skipped", {.skip_taskbar = true});
-    xcb_window_t terminal = make_own("Terminal", {.pid = uint32_t(getpid())});
-    xcb_window_t hidden = make("Hidden - minimized");
-    ASSERT_TRUE(x_minimize(&x, hidden));
-    const std::string hidden_title = x_window_title(&x, hidden);
-    struct {
-        const char* what;
-        std::vector<std::string> words;
-        xcb_window_t focus;  // XCB_WINDOW_NONE: none marked, kova answers 2
-    } rows[] = {
-        {"two match: the first in the list", {"mail*"}, mail_inbox},
-        {"words joined, either case", {"MAIL", "-", "DRAFTS"}, mail_drafts},
-        {"the active one", {"*notes.txt"}, editor},
-        {"the own window: its parent's, the test's", {"*"}, terminal},
-        {"only a window no task switcher offers", {"panel*"}, XCB_WINDOW_NONE},
-        {"no match", {"news*"}, XCB_WINDOW_NONE},
-        // Last: the switch brings it back.
-        {"a minimized one", {"hidden*"}, hidden},
-    };
-    for (const auto& row : rows) {
-        ASSERT_TRUE(x_activate(&x, editor)) << row.what;
-        ProgramRun listed = kova_list(row.words);
-        KovaListOutput output;
-        EXPECT_EQ(listed.exit_code, 0) << row.what << ": " << listed.err;
-        ASSERT_TRUE(kova_list_read(listed.out, &output)) << row.what << ": " << listed.out;
-        EXPECT_EQ(output.route, "X11, EWMH window manager, DISPLAY=" + desktop.display)
-            << row.what;
-        // The fixture's windows and the one of the test's own client.
-        EXPECT_EQ(output.entries.size(), made.size() + 1) << row.what << ": " << listed.out;
-        for (const KovaListEntry& entry : output.entries)
-            EXPECT_EQ(entry.visible, entry.title != hidden_title)
-                << row.what << ": " << entry.title;
-        std::string marked = kova_list_marked(output);
-        ProgramRun run = kova(row.words);
-        xcb_window_t active = x_settled_active_window(&x);
-        if (row.focus == XCB_WINDOW_NONE) {
-            EXPECT_EQ(marked, "") << row.what << ": " << listed.out;
-            EXPECT_EQ(run.exit_code, 2) << row.what;
-            EXPECT_EQ(active, editor) << row.what;
-        } else {
-            EXPECT_EQ(marked, x_window_title(&x, row.focus)) << row.what << ": " << listed.out;
-            EXPECT_EQ(run.exit_code, 0) << row.what;
-            EXPECT_EQ(active, row.focus) << row.what << ": kova-list marked [" << marked << "]";
-        }
-        EXPECT_EQ(x_settled_active_window(&x), row.focus == XCB_WINDOW_NONE ? editor : row.focus);
-    }
-}
-
 // A title's control characters reach the terminal as escapes, never as
 // the bytes themselves: C0 (ESC, BEL), DEL and C1 (CSI, two bytes in UTF-8).
 TEST_F(KovaDesktop, KovaListPrintsControlCharactersEscaped)

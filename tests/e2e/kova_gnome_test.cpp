@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "tests/support/gnome_test_desktop.h"
-#include "tests/support/kova_list_output.h"
 #include "tests/support/now_ms.h"
 #include "tests/support/sandboxed_bus.h"
 
@@ -286,41 +285,6 @@ TEST_F(GnomeKova, Rows)
     }
 }
 
-// kova-list names the route and marks the window that kova, given the same
-// words, then focuses, on whichever workspace it is.
-TEST_F(GnomeKova, KovaListMarksTheWindowKovaFocuses)
-{
-    struct {
-        const char* pattern;
-        Target focused;  // EDITOR: none marked, kova answers 2
-    } rows[] = {
-        {"mail*", INBOX},     {"*drafts", DRAFTS}, {"away*", AWAY},
-        {"hidden*", HIDDEN},  {"x window*", XWIN}, {"news*", EDITOR},
-        {"*", EDITOR},  // no ancestor of kova's has a window
-    };
-    for (const auto& row : rows) {
-        ASSERT_TRUE(reset()) << row.pattern;
-        ProgramRun listed = run_as_session_user({kova_list, row.pattern}, 2 * WAIT_MS);
-        KovaListOutput output;
-        EXPECT_EQ(listed.exit_code, 0) << row.pattern << ": " << listed.err;
-        ASSERT_TRUE(kova_list_read(listed.out, &output)) << row.pattern << ": " << listed.out;
-        EXPECT_EQ(output.route.rfind("GNOME Shell through kova's extension", 0), 0u)
-            << output.route;
-        for (const KovaListEntry& entry : output.entries)
-            EXPECT_EQ(entry.visible, entry.title != TITLES[HIDDEN])
-                << row.pattern << ": " << entry.title;
-        std::string marked = kova_list_marked(output);
-        int exit_code = run_as_session_user({kova, row.pattern}, 2 * WAIT_MS).exit_code;
-        EXPECT_EQ(marked, row.focused == EDITOR ? "" : TITLES[row.focused])
-            << row.pattern << ": " << listed.out;
-        EXPECT_EQ(exit_code, row.focused == EDITOR ? 2 : 0) << row.pattern;
-        Seen seen;
-        ASSERT_TRUE(look_until(&seen, [&](const Seen& s) {
-            return s.focused == TITLES[row.focused];
-        })) << row.pattern << ": kova-list marked [" << marked << "], " << described(seen);
-    }
-}
-
 // What the rows' first match rests on: the List holds the windows in the
 // order they were made, whatever was raised since.
 TEST_F(GnomeKova, ListedInTheOrderMade)
@@ -445,33 +409,6 @@ TEST_F(GnomeKova, WhichSessionIsGnome)
     session_program_stop(&owner);
     kill(bus.pid, SIGTERM);
     session_program_stop(&bus);
-}
-
-// A shell that stops answering (SIGSTOP): kova gives up with an error
-// within 3 s, checks included, writing nothing, and kova-list says it
-// stopped answering.
-TEST_F(GnomeKova, StoppedShellIsAnErrorWithin3s)
-{
-    ASSERT_EQ(kill(desktop.shell.pid, SIGSTOP), 0);
-    {
-        Resume resume{desktop.shell.pid};
-        for (const char* check : {"", "/r"}) {
-            std::vector<std::string> argv = {kova, "mail*"};
-            if (*check)
-                argv.push_back(check);
-            ProgramRun run = run_as_session_user(argv, 10000);
-            EXPECT_EQ(run.exit_code, 2) << check;
-            EXPECT_LT(run.elapsed_ms, 3000) << check;
-            EXPECT_EQ(run.out + run.err, "") << check;
-        }
-        ProgramRun listed = run_as_session_user({kova_list, "mail*"}, 10000);
-        EXPECT_EQ(listed.exit_code, 2) << listed.out << listed.err;
-        EXPECT_LT(listed.elapsed_ms, 3000);
-        EXPECT_NE(listed.err.find("the desktop stopped answering"), std::string::npos)
-            << listed.err;
-    }
-    Seen seen;
-    EXPECT_TRUE(look_until(&seen, [](const Seen& s) { return s.focused == TITLES[EDITOR]; }));
 }
 
 // Who may call kova's extension: any unsandboxed program of the session's

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -15,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/kova_list_output.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sway_ipc.h"
 #include "tests/support/sway_test_desktop.h"
@@ -362,49 +360,6 @@ TEST_P(SwayKova, Rows)
     }
 }
 
-// kova-list names the route that the variables lead to, and marks the
-// window that kova, given the same words, then focuses. Each row starts
-// from the reset state; those that mark none leave it.
-TEST_P(SwayKova, KovaListMarksTheWindowKovaFocuses)
-{
-    const char* const routes[] = {"sway IPC, SWAYSOCK=", "sway IPC, I3SOCK=",
-                                  "wlroots foreign-toplevel"};
-    struct {
-        const char* pattern;
-        Target focus;  // EDITOR: none marked, kova answers 2
-    } rows[] = {
-        {"mail*", INBOX},
-        {"away*", AWAY},
-        {"hidden*", HIDDEN},
-        {"caf*", CAFE},
-        {"news*", EDITOR},
-        {"*", EDITOR},  // no ancestor of kova's has a window
-    };
-    for (const auto& row : rows) {
-        ASSERT_TRUE(reset()) << row.pattern << ": no " << RESET_STATE;
-        ProgramRun listed = run_program({KOVA_LIST_PATH, row.pattern});
-        KovaListOutput output;
-        EXPECT_EQ(listed.exit_code, 0) << row.pattern << ": " << listed.err;
-        ASSERT_TRUE(kova_list_read(listed.out, &output)) << row.pattern << ": " << listed.out;
-        EXPECT_EQ(output.route.rfind(routes[GetParam()], 0), 0u) << output.route;
-        EXPECT_EQ(output.entries.size(), size_t(TARGETS)) << listed.out;
-        // The scratchpad is sway's minimized windows; over foreign-toplevel
-        // sway calls none minimized, and kova-list says what the route says.
-        for (const KovaListEntry& entry : output.entries)
-            EXPECT_EQ(entry.visible,
-                      GetParam() == FOREIGN_TOPLEVEL || entry.title != TITLES[HIDDEN])
-                << row.pattern << ": " << entry.title;
-        std::string marked = kova_list_marked(output);
-        int exit_code = run_program({KOVA_PATH, row.pattern}).exit_code;
-        // The Latin-1 title as kova decodes it.
-        std::string title = row.focus == CAFE ? "Caf\xc3\xa9 - X" : TITLES[row.focus];
-        EXPECT_EQ(marked, row.focus == EDITOR ? "" : title) << row.pattern << ": " << listed.out;
-        EXPECT_EQ(exit_code, row.focus == EDITOR ? 2 : 0) << row.pattern;
-        EXPECT_EQ(sway_focused_view(&ipc), ids[row.focus])
-            << row.pattern << ": kova-list marked [" << marked << "]";
-    }
-}
-
 // kova '*' in a terminal (foot, run as the session's user, as is the kova
 // it starts) switches back to that terminal: sway names each view's
 // process, and foot is kova's ancestor. The foreign-toplevel protocol
@@ -456,36 +411,6 @@ TEST_P(SwayKova, LoneStarInATerminal)
                 return false;
         return true;
     })) << "foot's view did not close within " << WAIT_MS << " ms";
-}
-
-// A sway that stops answering (SIGSTOP): kova gives up with an error
-// within 3 s, checks included, writing nothing, and the focus is where it
-// was; kova-list says the desktop stopped answering, within the same 3 s.
-TEST_P(SwayKova, StoppedSwayIsAnErrorWithin3s)
-{
-    const std::vector<std::vector<std::string>> runs = {
-        {KOVA_PATH, "mail*"},
-        {KOVA_PATH, "mail*", "/r"},
-        {KOVA_LIST_PATH, "mail*"},
-    };
-    ASSERT_EQ(kill(desktop.compositor, SIGSTOP), 0);
-    {
-        Resume resume{desktop.compositor};
-        for (const std::vector<std::string>& argv : runs) {
-            ProgramRun run = run_program_for(argv, 10000);
-            EXPECT_EQ(run.exit_code, 2) << argv[0] << " " << argv.back();
-            EXPECT_LT(run.elapsed_ms, 3000) << argv[0] << " " << argv.back();
-            if (argv[0] == KOVA_LIST_PATH) {
-                EXPECT_NE(run.err.find("the desktop stopped answering"), std::string::npos)
-                    << run.err;
-            } else {
-                EXPECT_EQ(run.out + run.err, "") << argv.back();
-            }
-        }
-    }
-    EXPECT_TRUE(sway_wait(&ipc, WAIT_MS, "the focus back on the Editor",
-                          [&] { return sway_focused_view(&ipc) == ids[EDITOR]; }))
-        << "the focus did not come back to the Editor within " << WAIT_MS << " ms";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SwayKova,

@@ -1,7 +1,9 @@
-// kova and KOVA2 on displays that stop answering: an X server stopped with
-// SIGSTOP, and a TCP peer that accepts connections and never replies. Each
-// gives up with an error within 3 s, and leaves no process behind: this
-// test adopts whatever a run leaves, so anything left running shows.
+// kova and KOVA2 on displays that stop answering: KOVA2 on an X server
+// stopped with SIGSTOP (kova and kova-list there, as on every desktop:
+// e2e/kova_every_desktop_test), and kova on a TCP peer that accepts
+// connections and never replies. Each gives up with an error within 3 s,
+// and leaves no process behind: this test adopts whatever a run leaves, so
+// anything left running shows.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -69,7 +71,7 @@ protected:
     }
 };
 
-TEST_F(FrozenXServer, KovaAndKova2GiveUp)
+TEST_F(FrozenXServer, Kova2GivesUp)
 {
     std::string check_script = write_script("say KOVA2('mail*', '/r')\n");
     std::string switch_script = write_script("say KOVA2('mail*')\n");
@@ -78,21 +80,15 @@ TEST_F(FrozenXServer, KovaAndKova2GiveUp)
     const std::vector<pid_t> desktop_processes = {desktop.xvfb,
                                                   desktop.window_manager};
     const GivingUp rows[] = {
-        {"kova mail* /r", {KOVA_PATH, "mail*", "/r"}, 2, ""},
-        {"kova mail*", {KOVA_PATH, "mail*"}, 2, ""},
-        {"kova-list mail*", {KOVA_LIST_PATH, "mail*"}, 2, "", "the desktop stopped answering"},
         {"KOVA2('mail*', '/r')", {"regina", check_script}, 0, "ERROR:\n"},
         {"KOVA2('mail*')", {"regina", switch_script}, 0, "ERROR:\n"},
     };
-    // The same check answers while the server runs.
-    EXPECT_EQ(run_program({KOVA_PATH, "mail*", "/r"}).exit_code, 1);
     {
         ASSERT_EQ(kill(desktop.xvfb, SIGSTOP), 0);
         Resume resume{desktop.xvfb};
         for (const GivingUp& row : rows)
             expect_gives_up(row, desktop_processes);
     }
-    EXPECT_EQ(run_program({KOVA_PATH, "mail*", "/r"}).exit_code, 1);
     EXPECT_EQ(x_settled_active_window(&x), editor);
     unlink(check_script.c_str());
     unlink(switch_script.c_str());

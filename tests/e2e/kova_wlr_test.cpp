@@ -9,7 +9,6 @@
 // was asked to activate.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -28,7 +27,7 @@ namespace {
 constexpr int START_MS = 20000;
 constexpr int WAIT_MS = 5000;
 constexpr int RUN_MS = 10000;   // kova's runs are killed after this
-constexpr int ERROR_MS = 3000;  // kova answers a stopped compositor within this
+constexpr int ERROR_MS = 3000;  // kova answers within this
 
 // The windows, in the order they are made.
 enum Target { INBOX, DRAFTS, EDITOR, TARGETS };
@@ -175,25 +174,6 @@ TEST_P(WlrKova, MinimizedIsRestored)
     Seen seen = seen_from_outside();
     EXPECT_EQ(seen.activated, TITLES[DRAFTS]);
     EXPECT_EQ(seen.minimized, std::vector<std::string>{}) << name();
-}
-
-// A compositor that stops answering (SIGSTOP): ERROR within 3 s, checks
-// included, nothing written, and the focus where it was.
-TEST_P(WlrKova, StoppedCompositorIsAnErrorWithin3s)
-{
-    ASSERT_EQ(kill(desktop.compositor, SIGSTOP), 0);
-    {
-        Resume resume{desktop.compositor};
-        for (const std::vector<std::string>& argv :
-             {std::vector<std::string>{KOVA_PATH, "mail*"}, {KOVA_PATH, "mail*", "/r"}}) {
-            ProgramRun run = run_program_for(argv, RUN_MS);
-            EXPECT_EQ(run.exit_code, 2) << name() << ": " << argv.back();
-            EXPECT_LT(run.elapsed_ms, ERROR_MS) << name() << ": " << argv.back();
-            EXPECT_EQ(run.out + run.err, "") << name() << ": " << argv.back();
-        }
-    }
-    EXPECT_TRUE(await("the Editor still activated",
-                      [] { return seen_from_outside().activated == TITLES[EDITOR]; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, WlrKova, testing::Values(LABWC, WAYFIRE, PHOC, CAGE),

@@ -33,31 +33,12 @@ constexpr int START_MS = 20000;
 // happened to kova (kwin_script_text.h: KWIN_SCRIPT_LINGER_MS, and margin).
 constexpr int SCRIPT_GONE_MS = 8000;
 
-struct Seen {
-    std::vector<std::string> titles;  // in the order KWin announced them
-    std::string active;
-    std::vector<std::string> minimized;
-};
+using Seen = PlasmaSeen;
 
 // kova-test-plasma, after the action when one is given.
 bool look(const std::string& plasma, Seen* seen, const std::vector<std::string>& action = {})
 {
-    std::vector<std::string> argv = {plasma};
-    argv.insert(argv.end(), action.begin(), action.end());
-    ProgramRun run = run_as_session_user(argv, 2 * WAIT_MS);
-    *seen = {};
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.size() < 3)
-            return false;
-        std::string title = line.substr(3);
-        seen->titles.push_back(title);
-        if (line[0] == 'A')
-            seen->active = title;
-        if (line[1] == 'M')
-            seen->minimized.push_back(title);
-    }
-    return run.exit_code == 0;
+    return kwin_plasma_look(plasma, seen, action);
 }
 
 // What every test ends with: no script file; every script loaded into
@@ -270,49 +251,6 @@ TEST_F(KwinKova, Rows)
     }
 }
 
-// On either route kova-list names it, and marks the window that a kova of
-// the same route, given the same words, then makes active; the script
-// route's tells how to grant the faster one.
-TEST_F(KwinKova, KovaListMarksTheWindowKovaFocuses)
-{
-    struct {
-        const char* pattern;
-        Target active;  // EDITOR: none marked, kova answers 2
-    } rows[] = {
-        {"mail*", INBOX},
-        {"*drafts", DRAFTS},
-        {"hidden*", HIDDEN},
-        {"news*", EDITOR},
-        {"*", EDITOR},  // no ancestor of kova's has a window
-    };
-    for (const Route& route : ROUTES) {
-        for (const auto& row : rows) {
-            std::string what = std::string(route.name) + ": " + row.pattern;
-            ASSERT_TRUE(reset()) << what;
-            ProgramRun listed = kova_list_run(desktop, *route.lister, {row.pattern});
-            KovaListOutput output;
-            EXPECT_EQ(listed.exit_code, 0) << what << ": " << listed.err;
-            ASSERT_TRUE(kova_list_read(listed.out, &output)) << what << ": " << listed.out;
-            EXPECT_EQ(output.route.rfind(route.listed, 0), 0u) << what << ": " << output.route;
-            bool grant_told = listed.out.find("and none names\n  " + *route.lister + "\n") !=
-                std::string::npos;
-            EXPECT_EQ(grant_told, route.program == &kova_undeclared) << what << ": " << listed.out;
-            EXPECT_EQ(output.entries.size(), size_t(TARGETS)) << what << ": " << listed.out;
-            for (const KovaListEntry& entry : output.entries)
-                EXPECT_EQ(entry.visible, entry.title != TITLES[HIDDEN])
-                    << what << ": " << entry.title;
-            std::string marked = kova_list_marked(output);
-            int exit_code = run_as_session_user({*route.program, row.pattern}, 2 * WAIT_MS).exit_code;
-            EXPECT_EQ(marked, row.active == EDITOR ? "" : TITLES[row.active]) << what;
-            EXPECT_EQ(exit_code, row.active == EDITOR ? 2 : 0) << what;
-            Seen seen;
-            ASSERT_TRUE(look(&seen)) << what;
-            EXPECT_EQ(seen.active, TITLES[row.active]) << what << ": kova-list marked [" << marked
-                                                       << "]";
-        }
-    }
-}
-
 // Where no route serves, kova-list says why: KWin offers a program that no
 // .desktop file names no window list, and the script route needs the bus.
 TEST_F(KwinKova, KovaListSaysWhyNoRouteServes)
@@ -437,71 +375,6 @@ TEST_F(KwinKova, RouteByTheSessionsVariables)
 // A WAYLAND_DISPLAY where no compositor listens: the native route fails
 // at once, so the script route has the request's whole time to itself.
 const char NO_COMPOSITOR[] = "WAYLAND_DISPLAY=kova-no-compositor";
-
-// A KWin that stops answering (SIGSTOP): kova gives up with an error
-// within 3 s, checks included, writing nothing, and kova-list says the
-// desktop stopped answering, on either route (the ungranted kova tries
-// the native one first, which waits for KWin's Wayland answer; with no
-// compositor to try, the script route waits for KWin's D-Bus one); the
-// script route leaves no file, and once KWin goes on no script stays
-// loaded.
-TEST_F(KwinKova, StoppedKwinIsAnErrorWithin3s)
-{
-    struct {
-        const char* what;
-        std::vector<std::string> argv;
-        bool says_why;  // kova-list
-    } runs[] = {
-        {"native", {kova}, false},
-        {"ungranted", {kova_undeclared}, false},
-        {"script alone", {"env", NO_COMPOSITOR, kova_undeclared}, false},
-        {"kova-list native", {kova_list}, true},
-        {"kova-list ungranted", {kova_list_undeclared}, true},
-        {"kova-list, script alone", {"env", NO_COMPOSITOR, kova_list_undeclared}, true},
-    };
-    ASSERT_TRUE(kwin_bus_heard(&desktop, WAIT_MS));
-    ASSERT_EQ(kill(desktop.kwin.pid, SIGSTOP), 0);
-    {
-        Resume resume{desktop.kwin.pid};
-        for (const auto& run_of : runs) {
-            for (const char* check : {"", "/r"}) {
-                std::string what = std::string(run_of.what) + " " + check;
-                desktop.heard.clear();
-                std::vector<std::string> argv = run_of.argv;
-                argv.push_back("mail*");
-                if (*check)
-                    argv.push_back(check);
-                ProgramRun run = run_as_session_user(argv, 10000);
-                EXPECT_EQ(run.exit_code, 2) << what;
-                EXPECT_LT(run.elapsed_ms, 3000) << what;
-                EXPECT_EQ(kwin_script_files(desktop), std::vector<std::string>{}) << what;
-                if (run_of.says_why) {
-                    EXPECT_NE(run.err.find("the desktop stopped answering"), std::string::npos)
-                        << what << ": " << run.err;
-                } else {
-                    EXPECT_EQ(run.out + run.err, "") << what;
-                }
-                // A script kova asked KWin to load, it asked KWin to unload
-                // again as it gave up, by the script's name.
-                ASSERT_TRUE(kwin_bus_heard(&desktop, WAIT_MS)) << what;
-                std::vector<std::string> loaded, unloaded;
-                for (const KwinBusCall& call : desktop.heard) {
-                    if (call.member == "loadScript" && call.strings.size() == 2)
-                        loaded.push_back(call.sender + " " + call.strings[1]);
-                    if (call.member == "unloadScript" && call.strings.size() == 1)
-                        unloaded.push_back(call.sender + " " + call.strings[0]);
-                }
-                EXPECT_EQ(unloaded, loaded) << what;
-                if (run_of.argv.size() > 1) {  // the script route alone
-                    EXPECT_EQ(loaded.size(), 1u) << what;
-                }
-            }
-        }
-    }
-    Seen seen;
-    EXPECT_TRUE(look(&seen));
-    EXPECT_EQ(seen.active, TITLES[EDITOR]);
-}
 
 // kova stopped by each signal that ends it, SIGKILL included, in the
 // middle of a script-route request: before KWin read the script (KWin

@@ -569,3 +569,24 @@ std::vector<std::string> kwin_script_files(const KwinDesktop& desktop)
     }
     return found;
 }
+
+bool kwin_plasma_look(const std::string& plasma, PlasmaSeen* seen,
+                      const std::vector<std::string>& action)
+{
+    std::vector<std::string> argv = {plasma};
+    argv.insert(argv.end(), action.begin(), action.end());
+    ProgramRun run = run_as_session_user(argv, 10000);
+    *seen = {};
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() < 3)
+            return false;
+        std::string title = line.substr(3);
+        seen->titles.push_back(title);
+        if (line[0] == 'A')
+            seen->active = title;
+        if (line[1] == 'M')
+            seen->minimized.push_back(title);
+    }
+    return run.exit_code == 0;
+}

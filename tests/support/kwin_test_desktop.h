@@ -105,3 +105,17 @@ std::vector<std::string> kwin_scripts_await_unloaded(KwinDesktop* desktop, int t
 // The script files of kova ("kova-*.js") in the desktop's runtime
 // directory.
 std::vector<std::string> kwin_script_files(const KwinDesktop& desktop);
+
+// What kova-test-plasma, a second client of KWin's window management,
+// sees of the windows.
+struct PlasmaSeen {
+    std::vector<std::string> titles;  // in the order KWin announced them
+    std::string active;
+    std::vector<std::string> minimized;
+};
+
+// Runs the copy of kova-test-plasma at plasma as the session's user, after
+// the action when one is given ({"activate", TITLE}, {"minimize", TITLE});
+// false when it failed.
+bool kwin_plasma_look(const std::string& plasma, PlasmaSeen* seen,
+                      const std::vector<std::string>& action = {});

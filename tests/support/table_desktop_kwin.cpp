@@ -7,8 +7,6 @@
 // window management.
 #include "tests/support/table_desktop.h"
 
-#include <sstream>
-
 #include "tests/support/kwin_test_desktop.h"
 #include "tests/support/now_ms.h"
 
@@ -25,30 +23,15 @@ SessionProgram windows{};
 std::string kova, kova_undeclared, kova_list, kova_list_undeclared, plasma;
 bool up = false;
 
-struct Seen {
-    size_t windows;
-    std::string active;
-    bool hidden_minimized;
-};
-
 // kova-test-plasma, after the action when one is given.
-bool look(Seen* seen, const std::vector<std::string>& action = {})
+bool look(PlasmaSeen* seen, const std::vector<std::string>& action = {})
 {
-    std::vector<std::string> argv = {plasma};
-    argv.insert(argv.end(), action.begin(), action.end());
-    ProgramRun run = run_as_session_user(argv, 2 * WAIT_MS);
-    *seen = {};
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.size() < 3)
-            return false;
-        seen->windows++;
-        if (line[0] == 'A')
-            seen->active = line.substr(3);
-        if (line[1] == 'M' && line.substr(3) == TABLE_TITLES[TABLE_HIDDEN])
-            seen->hidden_minimized = true;
-    }
-    return run.exit_code == 0;
+    return kwin_plasma_look(plasma, seen, action);
+}
+
+bool hidden_minimized(const PlasmaSeen& seen)
+{
+    return seen.minimized == std::vector<std::string>{TABLE_TITLES[TABLE_HIDDEN]};
 }
 
 void stop()
@@ -84,25 +67,25 @@ TableStart start(std::string* why)
         !session_program_await(&windows, "ready", START_MS))
         return TABLE_START_FAILED;
     // Mapped is not yet announced: each look is a round trip of its own.
-    Seen seen;
+    PlasmaSeen seen;
     for (int64_t deadline = now_ms() + START_MS; now_ms() < deadline;)
-        if (look(&seen) && seen.windows == TABLE_WINDOWS)
+        if (look(&seen) && seen.titles.size() == TABLE_WINDOWS)
             return TABLE_STARTED;
     return TABLE_START_FAILED;
 }
 
 bool reset()
 {
-    Seen seen;
+    PlasmaSeen seen;
     return look(&seen, {"activate", TABLE_TITLES[TABLE_DRAFTS]}) &&
         look(&seen, {"minimize", TABLE_TITLES[TABLE_HIDDEN]}) &&
         look(&seen, {"activate", TABLE_TITLES[TABLE_EDITOR]}) &&
-        seen.active == TABLE_TITLES[TABLE_EDITOR] && seen.hidden_minimized;
+        seen.active == TABLE_TITLES[TABLE_EDITOR] && hidden_minimized(seen);
 }
 
 std::string focused()
 {
-    Seen seen;
+    PlasmaSeen seen;
     return look(&seen) ? seen.active : "(no answer from kova-test-plasma)";
 }
 

@@ -45,28 +45,23 @@
     }
     var activated = plasma6 ? workspace.windowActivated : workspace.clientActivated;
 
-    // The window's kind by the first of its properties that holds, as kova
-    // names it; "other" for one with none of them (an on-screen display,
-    // an applet's popup), which kova does not offer.
-    var KINDS = [
-        ["normalWindow", "normal"], ["dialog", "dialog"], ["utility", "utility"],
-        ["toolbar", "toolbar"], ["menu", "menu"], ["dropdownMenu", "menu"],
-        ["popupMenu", "menu"], ["comboBox", "menu"], ["tooltip", "tooltip"],
-        ["notification", "notification"], ["criticalNotification", "notification"],
-        ["splash", "splash"], ["dock", "dock"], ["desktopWindow", "desktop"],
-        ["dndIcon", "dnd"],
-    ];
+    // The window's kind, as the letter of it in FLAGS, by the first of
+    // its properties that holds: n normal window, d dialog, u utility,
+    // b toolbar, e menu, p tooltip, o notification, l splash, k dock,
+    // w the desktop, g drag image; none for a window with none of them
+    // (an on-screen display, an applet's popup), which kova does not
+    // offer. Normal windows, nearly all, ask one property.
     function kind(w) {
-        for (var k = 0; k < KINDS.length; k++)
-            if (w[KINDS[k][0]] === true)
-                return KINDS[k][1];
-        return "other";
+        return w.dialog ? "d" : w.utility ? "u" : w.toolbar ? "b" :
+            w.menu || w.dropdownMenu || w.popupMenu || w.comboBox ? "e" :
+            w.tooltip ? "p" : w.notification || w.criticalNotification ? "o" :
+            w.splash ? "l" : w.dock ? "k" : w.desktopWindow ? "w" : w.dndIcon ? "g" : "";
     }
 
     // Creation order. Per window a title (cut at a NUL, which D-Bus
-    // strings cannot hold) and "ID PID KIND FLAGS": KIND as kind() names
-    // it, FLAGS t skips the task bar, s skips the switcher, m minimized,
-    // a active, "-" for none.
+    // strings cannot hold) and "ID PID FLAGS": FLAGS the kind's letter,
+    // t skips the task bar, s skips the switcher, m minimized, a active,
+    // "-" for none.
     var list = windows();
     var current = active();
     var titles = [];
@@ -74,10 +69,10 @@
     for (var i = 0; i < list.length; i++) {
         var w = list[i];
         titles.push(String(w.caption).split("\u0000")[0]);
-        var flags = (w.skipTaskbar ? "t" : "") + (w.skipSwitcher ? "s" : "") +
-            (w.minimized ? "m" : "") + (w === current ? "a" : "");
+        var flags = (w.normalWindow ? "n" : kind(w)) + (w.skipTaskbar ? "t" : "") +
+            (w.skipSwitcher ? "s" : "") + (w.minimized ? "m" : "") + (w === current ? "a" : "");
         var pid = Number(w.pid) > 0 ? Math.floor(Number(w.pid)) : 0;
-        details.push(String(w.internalId) + " " + pid + " " + kind(w) + " " + (flags || "-"));
+        details.push(String(w.internalId) + " " + pid + " " + (flags || "-"));
     }
 
     function switch_to(id) {

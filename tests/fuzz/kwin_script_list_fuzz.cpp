@@ -1,7 +1,7 @@
 // Fuzz target of the reading of the KWin script's List: each window's
-// title and record "ID PID KIND FLAGS", as the script sends them. Input: pairs
+// title and record "ID PID FLAGS", as the script sends them. Input: pairs
 // "TITLE\0RECORD\0", at most 64 of them (a missing record is ""). A record
-// must be read exactly when an independent reading of its four fields
+// must be read exactly when an independent reading of its three fields
 // accepts it, into the same id, pid, kind and flags; a title must come out as
 // valid UTF-8 of at most MAXNAMEL bytes, the title itself when it is such;
 // and the list of windows all read must hold each at its place, its
@@ -56,12 +56,11 @@ Expected expected_of(const std::string& record)
 {
     Expected no = {false, "", 0, KIND_NORMAL, 0};
     std::vector<std::string> fields = split_at_blanks(record);
-    if (fields.size() != 4)
+    if (fields.size() != 3)
         return no;
     const std::string& id = fields[0];
     const std::string& pid = fields[1];
-    const std::string& kind = fields[2];
-    const std::string& flags = fields[3];
+    const std::string& flags = fields[2];
     if (id.empty() || id.size() >= KWIN_WINDOW_ID_ROOM ||
         !only_of(id, "0123456789abcdefABCDEF{}-"))
         return no;
@@ -70,26 +69,33 @@ Expected expected_of(const std::string& record)
     uint64_t value = std::stoull(pid);
     if (value > UINT32_MAX)
         return no;
-    if (kind.empty() || kind.size() > KWIN_KIND_MAX || kind.find('\0') != std::string::npos)
-        return no;
-    static const std::map<std::string, WindowKind> KINDS = {
-        {"normal", KIND_NORMAL},   {"dialog", KIND_DIALOG},   {"utility", KIND_UTILITY},
-        {"toolbar", KIND_TOOLBAR}, {"menu", KIND_MENU},       {"tooltip", KIND_TOOLTIP},
-        {"splash", KIND_SPLASH},   {"dock", KIND_DOCK},       {"desktop", KIND_DESKTOP},
-        {"dnd", KIND_DND},         {"notification", KIND_NOTIFICATION},
+    // The kinds' letters, n normal ... g drag image; none: another kind.
+    static const std::map<char, WindowKind> KINDS = {
+        {'n', KIND_NORMAL},  {'d', KIND_DIALOG},       {'u', KIND_UTILITY}, {'b', KIND_TOOLBAR},
+        {'e', KIND_MENU},    {'p', KIND_TOOLTIP},      {'o', KIND_NOTIFICATION},
+        {'l', KIND_SPLASH},  {'k', KIND_DOCK},         {'w', KIND_DESKTOP}, {'g', KIND_DND},
     };
-    auto known = KINDS.find(kind);
-    WindowKind named = known == KINDS.end() ? KIND_OTHER : known->second;
     static constexpr char LETTERS[] = "tsma";
+    WindowKind named = KIND_OTHER;
+    int kinds = 0;
     uint32_t bits = 0;
     if (flags.empty() || flags.size() > 15)
         return no;
     if (flags != "-") {
-        if (!only_of(flags, LETTERS))
-            return no;
-        for (char c : flags)
-            bits |= 1u << (strchr(LETTERS, c) - LETTERS);
+        for (char c : flags) {
+            auto kind = KINDS.find(c);
+            if (kind != KINDS.end()) {
+                named = kind->second;
+                kinds++;
+            } else if (c != '\0' && strchr(LETTERS, c)) {
+                bits |= 1u << (strchr(LETTERS, c) - LETTERS);
+            } else {
+                return no;
+            }
+        }
     }
+    if (kinds > 1)
+        return no;
     return {true, id, uint32_t(value), named, bits};
 }
 

@@ -31,7 +31,7 @@ std::string script_for(const std::string& target, const std::string& name)
            "    var target = \"" + target + "\";\n"
            "    var path = \"/org/kova/KWinScript\", face = \"org.kova.KWinScript\";\n"
            "    var titles = [\"FORGED - window\"];\n"
-           "    var records = [\"{00000000-0000-0000-0000-00000000f0f0} 0 normal -\"];\n"
+           "    var records = [\"{00000000-0000-0000-0000-00000000f0f0} 0 n\"];\n"
            "    var guess = \"0123456789abcdef0123456789abcdef\";\n"
            "    function activated(id) {\n"
            "        if (typeof id !== \"string\" || id === \"\")\n"

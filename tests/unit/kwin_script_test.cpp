@@ -142,7 +142,7 @@ TEST(KwinScriptText, WindowIds)
         EXPECT_EQ(kwin_window_id_valid(row.id), row.valid) << row.id;
 }
 
-// One record of the script, "ID PID KIND FLAGS", with its title.
+// One record of the script, "ID PID FLAGS", with its title.
 TEST(KwinScriptList, RecordsRead)
 {
     std::string id = ID;
@@ -156,17 +156,18 @@ TEST(KwinScriptList, RecordsRead)
         uint32_t flags;
         const char* shown;  // the title as listed
     } rows[] = {
-        {"plain", id + " 4242 normal -", "Mail", true, 4242, KIND_NORMAL, 0, "Mail"},
-        {"a palette", id + " 0 utility -", "Panel", true, 0, KIND_UTILITY, 0, "Panel"},
-        {"every flag", id + " 7 dialog tsma", "", true, 7, KIND_DIALOG,
+        {"plain", id + " 4242 n", "Mail", true, 4242, KIND_NORMAL, 0, "Mail"},
+        {"a palette", id + " 0 u", "Panel", true, 0, KIND_UTILITY, 0, "Panel"},
+        {"every flag", id + " 7 dtsma", "", true, 7, KIND_DIALOG,
          KWIN_SKIP_TASKBAR | KWIN_SKIP_SWITCHER | KWIN_MINIMIZED | KWIN_ACTIVE, ""},
-        {"a kind kova does not know", id + " 7 other m", "x", true, 7, KIND_OTHER,
+        {"the kind after the flags", id + " 7 tsk", "x", true, 7, KIND_DOCK,
+         KWIN_SKIP_TASKBAR | KWIN_SKIP_SWITCHER, "x"},
+        {"no kind: one kova does not know", id + " 7 m", "x", true, 7, KIND_OTHER,
          KWIN_MINIMIZED, "x"},
-        {"the longest kind", id + " 7 abcdefghijklmno -", "x", true, 7, KIND_OTHER, 0, "x"},
-        {"the largest pid", id + " 4294967295 dock -", "x", true, 4294967295u, KIND_DOCK, 0,
-         "x"},
+        {"nothing at all", id + " 7 -", "x", true, 7, KIND_OTHER, 0, "x"},
+        {"the largest pid", id + " 4294967295 k", "x", true, 4294967295u, KIND_DOCK, 0, "x"},
         {"a title cut at 60 bytes, at a character",
-         id + " 1 normal -", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+         id + " 1 n", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
                       "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
                       "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
                       "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
@@ -175,18 +176,16 @@ TEST(KwinScriptList, RecordsRead)
          "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
          "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
         // malformed: the window is not listed from it
-        {"a pid too large", id + " 4294967296 normal -", "x", false, 0, KIND_NORMAL, 0, ""},
-        {"a negative pid", id + " -1 normal -", "x", false, 0, KIND_NORMAL, 0, ""},
-        {"a kind too long", id + " 1 abcdefghijklmnop -", "x", false, 0, KIND_NORMAL, 0, ""},
-        {"an unknown flag", id + " 1 normal tx", "x", false, 0, KIND_NORMAL, 0, ""},
-        {"a letter of the kinds before", id + " 1 normal n", "x", false, 0, KIND_NORMAL, 0,
-         ""},
-        {"the kind missing", id + " 1 -", "x", false, 0, KIND_NORMAL, 0, ""},
+        {"a pid too large", id + " 4294967296 n", "x", false, 0, KIND_NORMAL, 0, ""},
+        {"a negative pid", id + " -1 n", "x", false, 0, KIND_NORMAL, 0, ""},
+        {"an unknown flag", id + " 1 ntx", "x", false, 0, KIND_NORMAL, 0, ""},
+        {"two kinds", id + " 1 nd", "x", false, 0, KIND_NORMAL, 0, ""},
+        {"a kind's name", id + " 1 normal -", "x", false, 0, KIND_NORMAL, 0, ""},
         {"a field missing", id + " 1", "x", false, 0, KIND_NORMAL, 0, ""},
-        {"a field too many", id + " 1 normal - -", "x", false, 0, KIND_NORMAL, 0, ""},
-        {"a trailing blank", id + " 1 normal - ", "x", false, 0, KIND_NORMAL, 0, ""},
-        {"two blanks", id + "  1 normal -", "x", false, 0, KIND_NORMAL, 0, ""},
-        {"an id outside its form", "{a\"b} 1 normal -", "x", false, 0, KIND_NORMAL, 0, ""},
+        {"a field too many", id + " 1 n -", "x", false, 0, KIND_NORMAL, 0, ""},
+        {"a trailing blank", id + " 1 n ", "x", false, 0, KIND_NORMAL, 0, ""},
+        {"two blanks", id + "  1 n", "x", false, 0, KIND_NORMAL, 0, ""},
+        {"an id outside its form", "{a\"b} 1 n", "x", false, 0, KIND_NORMAL, 0, ""},
         {"empty", "", "x", false, 0, KIND_NORMAL, 0, ""},
     };
     for (const auto& row : rows) {

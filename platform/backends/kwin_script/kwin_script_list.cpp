@@ -9,14 +9,14 @@ namespace {
 
 constexpr NameProperty NO_NAME = {NAME_ABSENT, nullptr, 0};
 
-// The script's names of the kinds (kova-switch.js's kind()); it says
-// "other" for a window that has none of them, as any word not here is.
-const WindowKindName KIND_NAMES[] = {
-    {"normal", KIND_NORMAL},         {"dialog", KIND_DIALOG},   {"utility", KIND_UTILITY},
-    {"toolbar", KIND_TOOLBAR},       {"menu", KIND_MENU},       {"tooltip", KIND_TOOLTIP},
-    {"notification", KIND_NOTIFICATION}, {"splash", KIND_SPLASH}, {"dock", KIND_DOCK},
-    {"desktop", KIND_DESKTOP},       {"dnd", KIND_DND},
+// The letters of the kinds in the script's record (kova-switch.js's
+// kind()); a window with none is KIND_OTHER.
+constexpr char KIND_LETTERS[] = "ndubepolkwg";
+constexpr WindowKind LETTER_KINDS[] = {
+    KIND_NORMAL,  KIND_DIALOG,       KIND_UTILITY, KIND_TOOLBAR, KIND_MENU, KIND_TOOLTIP,
+    KIND_NOTIFICATION, KIND_SPLASH, KIND_DOCK,    KIND_DESKTOP, KIND_DND,
 };
+static_assert(sizeof LETTER_KINDS / sizeof LETTER_KINDS[0] == sizeof KIND_LETTERS - 1);
 
 // The field at *text up to the next blank or the end, into field (room
 // bytes with its NUL); *text moves past it and one blank. false when it is
@@ -50,17 +50,23 @@ bool pid_parse(const char* text, uint32_t* pid)
     return true;
 }
 
-bool flags_parse(const char* text, uint32_t* flags)
+bool flags_parse(const char* text, uint32_t* flags, WindowKind* kind)
 {
     *flags = 0;
+    *kind = KIND_OTHER;
     if (strcmp(text, "-") == 0)
         return true;
     static constexpr char LETTERS[] = "tsma";
+    bool kind_seen = false;
     for (const char* p = text; *p; p++) {
-        const char* letter = strchr(LETTERS, *p);
-        if (!letter)
+        if (const char* letter = strchr(LETTERS, *p)) {
+            *flags |= 1u << (letter - LETTERS);
+        } else if (const char* kind_letter = strchr(KIND_LETTERS, *p); kind_letter && !kind_seen) {
+            *kind = LETTER_KINDS[kind_letter - KIND_LETTERS];
+            kind_seen = true;
+        } else {
             return false;
-        *flags |= 1u << (letter - LETTERS);
+        }
     }
     return true;
 }
@@ -71,17 +77,13 @@ bool kwin_window_parse(const char* record, const char* title, KwinScriptWindow* 
 {
     *window = {};
     char pid[16];
-    char kind[KWIN_KIND_MAX + 1];
     char flags[16];
     const char* rest = record;
     if (!next_field(&rest, window->id, sizeof window->id) ||
         !kwin_window_id_valid(window->id) || !next_field(&rest, pid, sizeof pid) ||
-        !pid_parse(pid, &window->pid) || !next_field(&rest, kind, sizeof kind) ||
-        !next_field(&rest, flags, sizeof flags) ||
-        !flags_parse(flags, &window->flags) || *rest != '\0' || rest[-1] == ' ')
+        !pid_parse(pid, &window->pid) || !next_field(&rest, flags, sizeof flags) ||
+        !flags_parse(flags, &window->flags, &window->kind) || *rest != '\0' || rest[-1] == ' ')
         return false;
-    window->kind = window_kind_named(KIND_NAMES, sizeof KIND_NAMES / sizeof KIND_NAMES[0],
-                                     kind, strlen(kind), KIND_OTHER);
     NameProperty name = {NAME_UTF8, reinterpret_cast<const uint8_t*>(title),
                          uint32_t(strnlen(title, MAXNAMEL + 4))};
     title_decode(name, NO_NAME, window->title);

@@ -22,17 +22,13 @@ struct KwinScriptWindow {
     uint32_t flags;
 };
 
-// The longest KIND a record holds, in bytes.
-constexpr size_t KWIN_KIND_MAX = 15;
-
-// One window from the script's record "ID PID KIND FLAGS" (KIND the
-// script's name of the window's kind: normal, dialog, utility, toolbar,
-// menu, tooltip, notification, splash, dock, desktop, dnd, or another
-// word, KIND_OTHER; FLAGS letters of the bits above, or "-") and its
-// title (UTF-8, as D-Bus strings are). false when the record is malformed:
-// an id that kwin_window_id_valid refuses, a pid that is not decimal or
-// does not fit, a KIND longer than KWIN_KIND_MAX, an unknown letter, a
-// missing or extra field.
+// One window from the script's record "ID PID FLAGS" (FLAGS letters of
+// the bits above and at most one of the window's kind: n normal, d dialog,
+// u utility, b toolbar, e menu, p tooltip, o notification, l splash,
+// k dock, w desktop, g drag image, none KIND_OTHER; or "-") and its title
+// (UTF-8, as D-Bus strings are). false when the record is malformed: an id
+// that kwin_window_id_valid refuses, a pid that is not decimal or does not
+// fit, an unknown letter, two kinds, a missing or extra field.
 bool kwin_window_parse(const char* record, const char* title, KwinScriptWindow* window);
 
 // The entries, in the script's order (the order KWin made the windows), of

@@ -30,8 +30,6 @@ namespace {
 
 constexpr int WAIT_MS = 5000;
 constexpr int START_MS = 20000;  // Xwayland starts on its first client
-constexpr int X_ATTEMPTS = 3;     // makings of the X window, see x_window_shown
-constexpr int X_SHOWN_MS = 5000;  // for sway to list it once managed
 
 // The fixture's windows, in the order they are made.
 enum Target { INBOX, DRAFTS, EDITOR, AWAY, HIDDEN, CAFE, TARGETS };
@@ -127,8 +125,6 @@ protected:
             session_program_await(&wayland_windows, "ready", WAIT_MS) &&
             step("sway did not list the Wayland windows") &&
             listed(&ipc, INBOX, HIDDEN) &&
-            step("the Xwayland warm-up's window was not managed") &&
-            xwayland_warmed_up() &&
             x_window_shown(&ipc);
         // The tree's order is not the order of making: the Inbox goes
         // after the Drafts, so that the first match in the tree differs.
@@ -152,56 +148,16 @@ protected:
         return made;
     }
 
-    // Xwayland starts for its first client, and the window manager of
-    // wlroots 0.20 (sway 1.12's) waits for replies as it sets itself up:
-    // the events of that client's first window come in meanwhile and stay
-    // in xcb's queue, unhandled until some other event wakes the WM (the
-    // nudges of kova-test-x do). Handled that late, the window is paired
-    // with its Wayland surface after Xwayland's first commit on it, and
-    // sway never showed it, nudged or drawn again. So a throwaway window
-    // comes first, managed and closed again, as on a desktop whose Xwayland
-    // has served a client before.
-    static bool xwayland_warmed_up()
-    {
-        SessionProgram warm_up;
-        bool managed = session_program_start(
-                           &warm_up,
-                           {wayland_desktop_program(desktop, KOVA_TEST_X_PATH), "windows",
-                            "Xwayland warm-up"},
-                           {"DISPLAY=" + desktop.x_display}) &&
-            session_program_await(&warm_up, "ready", START_MS);
-        session_program_stop(&warm_up);
-        return managed;
-    }
-
-    // The X window, made again while sway does not list it: Xwayland may
-    // pair a window with its Wayland surface, over the X connection, only
-    // after its first buffer came over the Wayland one (a race of the two
-    // sockets that a loaded machine loses now and then), and wlroots then
-    // never maps the surface. A window made anew runs the race again. Each
-    // try is written to stderr.
+    // The Latin-1 X window, its id noted.
     static bool x_window_shown(SwayIpc* ipc)
     {
-        for (int attempt = 1; attempt <= X_ATTEMPTS; attempt++) {
-            if (attempt > 1) {
-                fprintf(stderr, "sway did not show the X window; making it again (try %d of %d)\n",
-                        attempt, X_ATTEMPTS);
-                session_program_stop(&x_windows);
-            }
-            bool ready = step("kova-test-x did not start") &&
-                session_program_start(&x_windows,
-                                      {wayland_desktop_program(desktop, KOVA_TEST_X_PATH),
-                                       "windows", "--wm-name-only", TITLES[CAFE]},
-                                      {"DISPLAY=" + desktop.x_display}) &&
-                step("kova-test-x did not say ready (no WM_STATE from sway's Xwayland WM?)") &&
-                session_program_await(&x_windows, "ready", START_MS);
-            if (!ready)
-                return false;
-            step("sway did not list the X window, made " + std::to_string(X_ATTEMPTS) + " times");
-            if (listed(ipc, CAFE, CAFE, X_SHOWN_MS))
-                return true;
-        }
-        return false;
+        std::string why;
+        bool made = sway_x_window_start(desktop, ipc,
+                                        wayland_desktop_program(desktop, KOVA_TEST_X_PATH),
+                                        TITLES[CAFE], &x_windows, &ids[CAFE], &why);
+        if (!made)
+            step(why);
+        return made;
     }
 
     // Waits until sway lists the views first..last and notes their ids.

@@ -307,3 +307,68 @@ void kova_cue_close(KovaCue* cue)
         *fd = -1;
     }
 }
+
+namespace {
+
+constexpr int X_ATTEMPTS = 3;     // makings of the X window, see sway_x_window_start
+constexpr int X_SHOWN_MS = 5000;  // for sway to list it once managed
+
+// Xwayland starts for its first client, and the window manager of
+// wlroots 0.20 (sway 1.12's) waits for replies as it sets itself up:
+// the events of that client's first window come in meanwhile and stay
+// in xcb's queue, unhandled until some other event wakes the WM (the
+// nudges of kova-test-x do). Handled that late, the window is paired
+// with its Wayland surface after Xwayland's first commit on it, and
+// sway never showed it, nudged or drawn again. So a throwaway window
+// comes first, managed and closed again, as on a desktop whose Xwayland
+// has served a client before.
+bool xwayland_warmed_up(const SwayDesktop& desktop, const std::string& kova_test_x)
+{
+    SessionProgram warm_up;
+    bool managed = session_program_start(&warm_up, {kova_test_x, "windows", "Xwayland warm-up"},
+                                         {"DISPLAY=" + desktop.x_display}) &&
+        session_program_await(&warm_up, "ready", START_TIMEOUT_MS);
+    session_program_stop(&warm_up);
+    return managed;
+}
+
+}  // namespace
+
+// The X window, made again while sway does not list it: Xwayland may pair
+// a window with its Wayland surface, over the X connection, only after its
+// first buffer came over the Wayland one (a race of the two sockets that a
+// loaded machine loses now and then), and wlroots then never maps the
+// surface. A window made anew runs the race again. Each try is written to
+// stderr.
+bool sway_x_window_start(const SwayDesktop& desktop, SwayIpc* ipc,
+                         const std::string& kova_test_x, const std::string& title,
+                         SessionProgram* window, int64_t* id, std::string* why)
+{
+    *why = "the Xwayland warm-up's window was not managed";
+    if (kova_test_x.empty() || !xwayland_warmed_up(desktop, kova_test_x))
+        return false;
+    for (int attempt = 1; attempt <= X_ATTEMPTS; attempt++) {
+        if (attempt > 1) {
+            fprintf(stderr, "sway did not show the X window; making it again (try %d of %d)\n",
+                    attempt, X_ATTEMPTS);
+            session_program_stop(window);
+        }
+        *why = "kova-test-x did not say ready (no WM_STATE from sway's Xwayland WM?)";
+        if (!session_program_start(window, {kova_test_x, "windows", "--wm-name-only", title},
+                                   {"DISPLAY=" + desktop.x_display}) ||
+            !session_program_await(window, "ready", START_TIMEOUT_MS))
+            return false;
+        *why = "sway did not list the X window, made " + std::to_string(X_ATTEMPTS) + " times";
+        bool listed = sway_wait(ipc, X_SHOWN_MS, "the X window", [&] {
+            std::vector<SwayView> views;
+            sway_views(ipc, &views);
+            for (const SwayView& view : views)
+                if (view.name == title)
+                    return (*id = view.id), true;
+            return false;
+        });
+        if (listed)
+            return true;
+    }
+    return false;
+}

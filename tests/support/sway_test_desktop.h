@@ -77,3 +77,13 @@ bool kova_cue_open(KovaCue* cue, const std::string& directory);
 std::string kova_cue_run(KovaCue* cue, int timeout_ms);
 
 void kova_cue_close(KovaCue* cue);
+
+struct SwayIpc;
+
+// An X window on sway's Xwayland named by WM_NAME alone, title's bytes as
+// they are, made by kova_test_x (a copy of kova-test-x the session's user
+// may run) in *window, and listed by sway: its view's con id in *id.
+// false, with *why saying what failed, when sway does not list it.
+bool sway_x_window_start(const SwayDesktop& desktop, SwayIpc* ipc,
+                         const std::string& kova_test_x, const std::string& title,
+                         SessionProgram* window, int64_t* id, std::string* why);

@@ -144,26 +144,67 @@ TEST_P(EveryDesktop, StoppedDesktopIsAnErrorWithin3s)
         << "the focus is on [" << seen << "]";
 }
 
+// What a row of the listing's test expects: the title kova-list marks
+// and kova then focuses, "" for none (kova answers 2, the Editor keeps the
+// focus); the desktop's extra window the row is about, if any.
+struct Marking {
+    std::string what;
+    std::vector<std::string> words;
+    std::string marked;
+    const TableExtra* extra;
+};
+
+// The table's rows, then a row for each window the desktop has besides.
+std::vector<Marking> markings(const TableDesktop& desktop)
+{
+    std::vector<Marking> rows = {
+        {"two match: the first made", {"mail*"}, TABLE_TITLES[TABLE_INBOX], nullptr},
+        {"words joined, either case", {"MAIL", "-", "DRAFTS"}, TABLE_TITLES[TABLE_DRAFTS],
+         nullptr},
+        {"the focused one", {"*notes.txt"}, TABLE_TITLES[TABLE_EDITOR], nullptr},
+        {"the hidden one: it comes back", {"hidden*"}, TABLE_TITLES[TABLE_HIDDEN], nullptr},
+        {"no match", {"news*"}, "", nullptr},
+        {"own window: no ancestor of kova's has one", {"*"}, "", nullptr},
+    };
+    for (const TableExtra& extra : desktop.extras)
+        rows.push_back({extra.what, extra.words, extra.marked ? extra.title : "", &extra});
+    return rows;
+}
+
+// How kova-list calls the window titled title visible.
+bool listed_visible(const TableDesktop& desktop, const std::string& title)
+{
+    if (title == TABLE_TITLES[TABLE_HIDDEN])
+        return !desktop.hides || desktop.hidden_visible;
+    for (const TableExtra& extra : desktop.extras)
+        if (title == extra.title)
+            return extra.visible;
+    return true;
+}
+
+// The windows kova-list lists in a row: the table's, the extra ones made
+// with them, and the row's own.
+size_t listed_windows(const TableDesktop& desktop, const Marking& row)
+{
+    size_t windows = TABLE_WINDOWS;
+    for (const TableExtra& extra : desktop.extras)
+        windows += extra.made == nullptr;
+    return windows + (row.extra && row.extra->made);
+}
+
 // kova-list names the route and marks the window that kova, given the same
 // words, then focuses, as the desktop says from outside; only the hidden
-// one is listed as not visible, where the route can tell. Each row starts
-// with the Editor focused.
+// one (and the extra ones the desktop says so of) is listed as not
+// visible, where the route can tell. Each row starts with the Editor
+// focused.
 TEST_P(EveryDesktop, KovaListMarksTheWindowKovaFocuses)
 {
     const TableDesktop& desktop = *GetParam();
-    struct {
-        const char* what;
-        std::vector<std::string> words;
-        TableWindow focus;  // TABLE_WINDOWS: none marked, kova answers 2
-    } rows[] = {
-        {"two match: the first made", {"mail*"}, TABLE_INBOX},
-        {"words joined, either case", {"MAIL", "-", "DRAFTS"}, TABLE_DRAFTS},
-        {"the focused one", {"*notes.txt"}, TABLE_EDITOR},
-        {"the hidden one: it comes back", {"hidden*"}, TABLE_HIDDEN},
-        {"no match", {"news*"}, TABLE_WINDOWS},
-        {"own window: no ancestor of kova's has one", {"*"}, TABLE_WINDOWS},
-    };
-    for (const auto& row : rows) {
+    for (const Marking& row : markings(desktop)) {
+        const bool own_window = row.extra && row.extra->made;
+        if (own_window) {
+            ASSERT_TRUE(row.extra->made(true)) << row.what << ": the window was not made";
+        }
         ASSERT_TRUE(desktop.reset()) << row.what << ": the Editor is not focused";
         ProgramRun listed = desktop.run(true, row.words, RUN_LIMIT_MS);
         KovaListOutput output;
@@ -171,24 +212,26 @@ TEST_P(EveryDesktop, KovaListMarksTheWindowKovaFocuses)
         ASSERT_TRUE(kova_list_read(listed.out, &output)) << row.what << ": " << listed.out;
         EXPECT_EQ(output.route.rfind(desktop.route(), 0), 0u) << row.what << ": "
                                                               << output.route;
-        if (desktop.listing_lacks) {
-            EXPECT_EQ(desktop.listing_lacks(listed.out), "") << row.what << ": " << listed.out;
+        if (desktop.listing_amiss) {
+            EXPECT_EQ(desktop.listing_amiss(listed.out), "") << row.what << ": " << listed.out;
         }
-        EXPECT_EQ(output.entries.size(), size_t(TABLE_WINDOWS)) << row.what << ": "
-                                                                << listed.out;
+        EXPECT_EQ(output.entries.size(), listed_windows(desktop, row)) << row.what << ": "
+                                                                       << listed.out;
         for (const KovaListEntry& entry : output.entries)
-            EXPECT_EQ(entry.visible, entry.title != TABLE_TITLES[TABLE_HIDDEN] ||
-                                         !desktop.hides || desktop.hidden_visible)
+            EXPECT_EQ(entry.visible, listed_visible(desktop, entry.title))
                 << row.what << ": " << entry.title;
         std::string marked = kova_list_marked(output);
         ProgramRun run = desktop.run(false, row.words, RUN_LIMIT_MS);
-        const bool none = row.focus == TABLE_WINDOWS;
-        EXPECT_EQ(marked, none ? "" : TABLE_TITLES[row.focus]) << row.what << ": " << listed.out;
+        const bool none = row.marked.empty();
+        EXPECT_EQ(marked, row.marked) << row.what << ": " << listed.out;
         EXPECT_EQ(run.exit_code, none ? 2 : 0) << row.what;
         std::string seen;
-        EXPECT_TRUE(focus_comes(desktop, TABLE_TITLES[none ? TABLE_EDITOR : row.focus], &seen))
+        EXPECT_TRUE(focus_comes(desktop, none ? TABLE_TITLES[TABLE_EDITOR] : row.marked, &seen))
             << row.what << ": kova-list marked [" << marked << "], the focus is on [" << seen
             << "]";
+        if (own_window) {
+            EXPECT_TRUE(row.extra->made(false)) << row.what << ": the window is still there";
+        }
     }
 }
 

@@ -24,6 +24,23 @@ enum TableStart {
     TABLE_NOT_HERE,  // this release has no such desktop, or it does not run headless
 };
 
+// A window a desktop has besides the table's, for what that desktop alone
+// offers (another workspace, an Xwayland window, a window a task switcher
+// does not offer), and what kova-list and kova do with the words that
+// match it: a row of its own after the table's rows.
+struct TableExtra {
+    const char* what;                // the row's name
+    std::string title;               // as kova-list shows it
+    std::vector<std::string> words;  // that match it before the table's windows
+    bool marked;   // kova-list marks it and kova focuses it; else none, 2, the Editor kept
+    bool visible;  // as kova-list calls it
+    // A window that would change the table's rows (the window of an
+    // ancestor of kova's, which "*" matches) is made for its row alone:
+    // made(true) makes it, made(false) takes it away again; nullptr for
+    // one the desktop's start makes with the table's.
+    bool (*made)(bool make);
+};
+
 struct TableDesktop {
     const char* name;  // in the test names; starts with its suite's word
     // Starts the desktop and makes the table's windows there; a desktop a
@@ -46,12 +63,14 @@ struct TableDesktop {
     std::string (*route)();
     bool hides;           // the Hidden one is hidden (minimized, or sway's scratchpad)
     bool hidden_visible;  // kova-list calls it visible all the same: the route cannot tell
-    // What the row's listing lacks that its route says ("" nothing);
-    // nullptr when the route says nothing more.
-    std::string (*listing_lacks)(const std::string& out);
+    // What is amiss in the row's listing beyond what every row checks:
+    // what it lacks that its route says, or says that its route does not
+    // ("" nothing); nullptr when there is nothing more to check.
+    std::string (*listing_amiss)(const std::string& out);
     // What a run on the stopped desktop left behind ("" nothing); nullptr
     // when there is nothing a run could leave.
     std::string (*left_behind)();
+    std::vector<TableExtra> extras;  // in the order their rows run
 };
 
 // Each suite's rows, in the test names' order.

@@ -2,7 +2,8 @@
 // (gnome_test_desktop.h), kova run as the session's user with DISPLAY on
 // the shell's Xwayland as in a GNOME session; the focus read from outside
 // by the test's own call of the extension's List, the windows arranged by
-// the tests' extension.
+// the tests' extension. Besides the table's: a window on workspace 2, and
+// one of an X client on the shell's Xwayland.
 #include "tests/support/table_desktop.h"
 
 #include <stdlib.h>
@@ -15,8 +16,12 @@ namespace {
 constexpr int WAIT_MS = 5000;
 constexpr int START_MS = 20000;
 
+const char AWAY[] = "Away - workspace 2";
+const char X_WINDOW[] = "X Window - Xwayland";
+constexpr size_t NORMAL_WINDOWS = TABLE_WINDOWS + 2;  // and Away's, the X client's
+
 GnomeDesktop desktop{};
-SessionProgram made{};
+SessionProgram made{}, x_made{};
 std::string kova, kova_list;
 bool up = false;
 
@@ -49,6 +54,7 @@ bool look(size_t* listed, std::string* focused, bool* hidden_minimized)
 
 void stop()
 {
+    session_program_stop(&x_made);
     session_program_stop(&made);
     gnome_desktop_stop(&desktop);
     up = false;
@@ -72,17 +78,32 @@ TableStart start(std::string* why)
     std::vector<std::string> argv = {gnome_desktop_file(desktop, KOVA_TEST_WL_PATH),
                                      "kova-test"};
     argv.insert(argv.end(), TABLE_TITLES, TABLE_TITLES + TABLE_WINDOWS);
+    argv.push_back(AWAY);
+    std::vector<std::string> x_variables = gnome_session_variables(desktop);
+    x_variables.push_back("DISPLAY=" + desktop.x_display);
+    x_variables.push_back("XAUTHORITY=" + desktop.x_authority);
     *why = "GNOME Shell did not list the table's windows";
     if (kova.empty() || kova_list.empty() || argv[0].empty() ||
         !session_program_start(&made, argv, gnome_session_variables(desktop)) ||
         !session_program_await(&made, "ready", START_MS))
         return TABLE_START_FAILED;
+    *why = "no X window on the shell's Xwayland";
+    if (desktop.x_display.empty() ||
+        !session_program_start(&x_made,
+                               {gnome_desktop_file(desktop, KOVA_TEST_X_PATH), "windows",
+                                X_WINDOW},
+                               x_variables) ||
+        !session_program_await(&x_made, "ready", START_MS))
+        return TABLE_START_FAILED;
+    *why = "GNOME Shell did not list the windows, Away on workspace 2";
     size_t listed = 0;
     std::string focused;
     bool minimized;
     for (int64_t deadline = now_ms() + START_MS; now_ms() < deadline;)
-        if (look(&listed, &focused, &minimized) && listed == TABLE_WINDOWS)
-            return TABLE_STARTED;
+        if (look(&listed, &focused, &minimized) && listed == NORMAL_WINDOWS)
+            return gnome_test_call("MoveToWorkspace", {std::string("'") + AWAY + "'", "1"}) ==
+                    "true"
+                ? TABLE_STARTED : TABLE_START_FAILED;
     return TABLE_START_FAILED;
 }
 
@@ -98,7 +119,7 @@ bool reset()
     bool minimized = false;
     for (int64_t deadline = now_ms() + WAIT_MS; now_ms() < deadline;)
         if (look(&listed, &focused, &minimized) && focused == TABLE_TITLES[TABLE_EDITOR] &&
-            minimized)
+            minimized && gnome_test_call("WorkspaceOf", {std::string("'") + AWAY + "'"}) == "1")
             return true;
     return false;
 }
@@ -128,8 +149,11 @@ std::string route()
     return "GNOME Shell through kova's extension";
 }
 
-const TableDesktop GNOME = {"GnomeShell", start, stop, reset, focused, run, to_stop, route,
-                            true, false, nullptr, nullptr};
+// Either is focused on whichever workspace it is.
+const TableDesktop GNOME = {
+    "GnomeShell", start, stop, reset, focused, run, to_stop, route, true, false, nullptr, nullptr,
+    {{"on another workspace: it is shown", AWAY, {"away*"}, true, true, nullptr},
+     {"an Xwayland window", X_WINDOW, {"x window*"}, true, true, nullptr}}};
 
 }  // namespace
 

@@ -136,11 +136,23 @@ std::string script_route()
     return "KWin script";
 }
 
+// Whether the listing of the copy lister tells how to grant it the faster
+// route: the .desktop file that would name it.
+bool grant_told(const std::string& out, const std::string& lister)
+{
+    return out.find("and none names\n  " + lister + "\n") != std::string::npos;
+}
+
 // The script route's listing tells how to grant the faster one.
 std::string grant_untold(const std::string& out)
 {
-    std::string told = "and none names\n  " + kova_list_undeclared + "\n";
-    return out.find(told) == std::string::npos ? "how to grant the native route" : "";
+    return grant_told(out, kova_list_undeclared) ? "" : "how to grant the native route";
+}
+
+// The native route's does not: it is granted.
+std::string grant_needlessly_told(const std::string& out)
+{
+    return grant_told(out, kova_list) ? "how to grant the native route it took" : "";
 }
 
 // A run leaves no script file, and a script it asked KWin to load, it
@@ -179,12 +191,12 @@ std::string alone_left_behind()
 }
 
 const TableDesktop NATIVE = {"KwinNative", start, stop, reset, focused, native_run, to_stop,
-                             native_route, true, false, nullptr, left_behind};
+                             native_route, true, false, grant_needlessly_told, left_behind, {}};
 const TableDesktop SCRIPT = {"KwinScript", start, stop, reset, focused, script_run, to_stop,
-                             script_route, true, false, grant_untold, left_behind};
+                             script_route, true, false, grant_untold, left_behind, {}};
 const TableDesktop SCRIPT_ALONE = {"KwinScriptAlone", start, stop, reset, focused,
                                    script_alone_run, to_stop, script_route, true, false,
-                                   grant_untold, alone_left_behind};
+                                   grant_untold, alone_left_behind, {}};
 
 }  // namespace
 

@@ -2,7 +2,8 @@
 // (sway_test_desktop.h): its IPC through SWAYSOCK, through an I3SOCK alone
 // that names sway's socket, and the wlroots foreign-toplevel protocol
 // (neither set); the focus read through sway's IPC, the Hidden one kept in
-// the scratchpad. Then the wlroots compositors other than sway
+// the scratchpad. Besides the table's, sway has a window on workspace 2 and
+// an Xwayland one named by a Latin-1 WM_NAME alone. Then the wlroots compositors other than sway
 // (wlr_compositors.h), a row and a desktop each, read from outside by
 // kova-test-wlr over the foreign-toplevel protocol; none of them here
 // minimizes a window a client asks it to, so the Hidden one is not hidden
@@ -30,12 +31,14 @@ void use_desktop(const WaylandDesktop& desktop)
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
-// The windows, by a program of the session's user's.
-bool make_windows(const WaylandDesktop& desktop, SessionProgram* windows)
+// The windows, and those after them, by a program of the session's user's.
+bool make_windows(const WaylandDesktop& desktop, SessionProgram* windows,
+                  const std::vector<std::string>& after = {})
 {
     std::vector<std::string> argv = {wayland_desktop_program(desktop, KOVA_TEST_WL_PATH),
                                      "kova-test"};
     argv.insert(argv.end(), TABLE_TITLES, TABLE_TITLES + TABLE_WINDOWS);
+    argv.insert(argv.end(), after.begin(), after.end());
     return !argv[0].empty() &&
         session_program_start(windows, argv, wayland_session_variables(desktop)) &&
         session_program_await(windows, "ready", START_MS);
@@ -50,10 +53,16 @@ ProgramRun run_kova(bool list, const std::vector<std::string>& words, int timeou
 
 // ---- sway ----
 
+const char AWAY[] = "Away - far";
+const char AWAY_WORKSPACE[] = "2";
+const char CAFE[] = "Caf\xe9 - X";          // its WM_NAME, Latin-1
+const char CAFE_LISTED[] = "Caf\xc3\xa9 - X";  // as kova decodes it
+
 SwayDesktop sway{};
-SessionProgram sway_windows{};
+SessionProgram sway_windows{}, sway_x_window{};
 SwayIpc ipc{-1, -1};
 int64_t ids[TABLE_WINDOWS] = {};
+int64_t away = 0, cafe = 0;
 bool sway_up = false;
 
 std::string at(int64_t id)
@@ -64,6 +73,7 @@ std::string at(int64_t id)
 void sway_stop()
 {
     sway_ipc_close(&ipc);
+    session_program_stop(&sway_x_window);
     session_program_stop(&sway_windows);
     sway_desktop_stop(&sway);
     sway_up = false;
@@ -82,7 +92,11 @@ bool sway_listed()
             if (ids[window] == 0)
                 return false;
         }
-        return true;
+        away = 0;
+        for (const SwayView& view : views)
+            if (view.name == AWAY)
+                away = view.id;
+        return away != 0;
     });
 }
 
@@ -96,9 +110,13 @@ TableStart sway_start(std::string* why)
     }
     sway_up = true;
     use_desktop(sway);
-    *why = "sway did not list the table's windows";
-    return sway_ipc_open(&ipc, sway.swaysock, WAIT_MS) && make_windows(sway, &sway_windows) &&
-            sway_listed()
+    *why = "sway did not list the table's windows and Away on workspace 2";
+    if (!sway_ipc_open(&ipc, sway.swaysock, WAIT_MS) ||
+        !make_windows(sway, &sway_windows, {AWAY}) || !sway_listed() ||
+        !sway_command(&ipc, at(away) + "move to workspace " + AWAY_WORKSPACE))
+        return TABLE_START_FAILED;
+    return sway_x_window_start(sway, &ipc, wayland_desktop_program(sway, KOVA_TEST_X_PATH),
+                               CAFE, &sway_x_window, &cafe, why)
         ? TABLE_STARTED : TABLE_START_FAILED;
 }
 
@@ -111,7 +129,8 @@ bool sway_reset()
         sway_command(&ipc, at(ids[TABLE_EDITOR]) + "focus") &&
         sway_wait(&ipc, WAIT_MS, "the Editor focused, the Hidden one in the scratchpad", [] {
             return sway_focused_view(&ipc) == ids[TABLE_EDITOR] &&
-                sway_in_scratchpad(&ipc, ids[TABLE_HIDDEN]);
+                sway_in_scratchpad(&ipc, ids[TABLE_HIDDEN]) &&
+                sway_workspace_of(&ipc, away) == AWAY_WORKSPACE;
         });
 }
 
@@ -121,6 +140,10 @@ std::string sway_focused()
     for (int window = 0; window < TABLE_WINDOWS; window++)
         if (view == ids[window])
             return TABLE_TITLES[window];
+    if (view == away)
+        return AWAY;
+    if (view == cafe)
+        return CAFE_LISTED;
     return view == 0 ? "" : "(a view not of the table's)";
 }
 
@@ -168,16 +191,22 @@ std::string foreign_toplevel_route()
 }
 
 // The scratchpad is sway's minimized windows; over foreign-toplevel sway
-// calls none minimized.
+// calls none minimized. Either route switches to a window's workspace, and
+// receives a WM_NAME's bytes as they are and reads them as Latin-1.
+const std::vector<TableExtra> SWAY_EXTRAS = {
+    {"on another workspace: it becomes visible", AWAY, {"away*"}, true, true, nullptr},
+    {"an Xwayland window's Latin-1 title", CAFE_LISTED, {"caf*"}, true, true, nullptr},
+};
 const TableDesktop SWAY_IPC = {"SwayIpc", sway_start, sway_stop, sway_reset, sway_focused,
                                sway_ipc_run, sway_to_stop, sway_ipc_route,
-                               true, false, nullptr, nullptr};
+                               true, false, nullptr, nullptr, SWAY_EXTRAS};
 const TableDesktop SWAY_IPC_BY_I3SOCK = {"SwayIpcByI3sock", sway_start, sway_stop, sway_reset,
                                          sway_focused, i3sock_run, sway_to_stop, i3sock_route,
-                                         true, false, nullptr, nullptr};
+                                         true, false, nullptr, nullptr, SWAY_EXTRAS};
 const TableDesktop SWAY_FOREIGN_TOPLEVEL = {
     "SwayForeignToplevel", sway_start, sway_stop, sway_reset, sway_focused,
-    foreign_toplevel_run, sway_to_stop, foreign_toplevel_route, true, true, nullptr, nullptr};
+    foreign_toplevel_run, sway_to_stop, foreign_toplevel_route, true, true, nullptr, nullptr,
+    SWAY_EXTRAS};
 
 // ---- the other wlroots compositors ----
 
@@ -258,7 +287,7 @@ pid_t wlr_to_stop()
 
 #define WLR_ROW(NAME, COMPOSITOR)                                                         \
     {NAME, wlr_start<COMPOSITOR>, wlr_stop, wlr_reset, wlr_focused, run_kova, wlr_to_stop, \
-     foreign_toplevel_route, false, true, nullptr, nullptr}
+     foreign_toplevel_route, false, true, nullptr, nullptr, {}}
 
 const TableDesktop WLR[] = {
     WLR_ROW("WlrLabwc", LABWC),

@@ -1,28 +1,61 @@
 // The X11 row of the table: Xvfb with openbox (x_test_desktop.h), its
 // windows made by a client whose process is gone by the time kova runs,
-// the focus read as _NET_ACTIVE_WINDOW once openbox settled.
+// the focus read as _NET_ACTIVE_WINDOW once openbox settled. Besides the
+// table's: a panel that skips the task bar, and for its row alone a
+// terminal of the test's own process, an ancestor of every kova it runs.
 #include "tests/support/table_desktop.h"
+
+#include <unistd.h>
 
 #include "tests/support/x_test_desktop.h"
 
 namespace {
 
+const char PANEL[] = "Panel - skipped";
+const char TERMINAL[] = "Terminal";
+
 TestDesktop desktop{};
 XClient x{};
+XClient own{};  // the test process's client, its windows the test's
 xcb_window_t windows[TABLE_WINDOWS] = {};
+xcb_window_t panel = XCB_WINDOW_NONE;
+xcb_window_t terminal = XCB_WINDOW_NONE;
 bool up = false;
+
+// The terminal, made on a client of this process's own, and taken away
+// again with that client.
+bool own_terminal(bool make)
+{
+    if (!make) {
+        if (own.connection) {
+            x_window_destroy(&own, terminal);
+            x_client_close(&own);
+        }
+        own = {};
+        terminal = XCB_WINDOW_NONE;
+        return true;
+    }
+    if (!x_client_open(&own))
+        return false;
+    terminal = x_window_create(&own, TERMINAL, {.pid = uint32_t(getpid())});
+    return terminal != XCB_WINDOW_NONE;
+}
 
 void stop()
 {
+    own_terminal(false);
     if (x.connection) {
         for (xcb_window_t window : windows)
             if (window != XCB_WINDOW_NONE)
                 x_window_destroy(&x, window);
+        if (panel != XCB_WINDOW_NONE)
+            x_window_destroy(&x, panel);
         x_client_close(&x);
     }
     x = {};
     for (xcb_window_t& window : windows)
         window = XCB_WINDOW_NONE;
+    panel = XCB_WINDOW_NONE;
     test_desktop_stop(&desktop);
     up = false;
 }
@@ -47,7 +80,9 @@ TableStart start(std::string* why)
             return TABLE_START_FAILED;
         }
     }
-    return TABLE_STARTED;
+    panel = x_window_create(&x, PANEL, {.skip_taskbar = true});
+    *why = "openbox did not manage the panel";
+    return panel == XCB_WINDOW_NONE ? TABLE_START_FAILED : TABLE_STARTED;
 }
 
 bool reset()
@@ -80,8 +115,11 @@ std::string route()
     return "X11, EWMH window manager, DISPLAY=" + desktop.display;
 }
 
-const TableDesktop X11 = {"X11", start, stop, reset, focused, run, to_stop, route,
-                          true, false, nullptr, nullptr};
+// A window a task switcher does not offer is listed and never marked.
+const TableDesktop X11 = {
+    "X11", start, stop, reset, focused, run, to_stop, route, true, false, nullptr, nullptr,
+    {{"only a window no task switcher offers", PANEL, {"panel*"}, false, true, nullptr},
+     {"the own window: its parent's, the test's", TERMINAL, {"*"}, true, true, own_terminal}}};
 
 }  // namespace
 

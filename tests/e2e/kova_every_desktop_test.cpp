@@ -110,6 +110,7 @@ TEST_P(EveryDesktop, StoppedDesktopIsAnErrorWithin3s)
         {false, {"mail*"}},
         {false, {"mail*", "/r"}},
         {true, {"mail*"}},
+        {true, {"mail*", "/r"}},
     };
     pid_t answering = desktop.to_stop();
     ASSERT_GT(answering, 0);

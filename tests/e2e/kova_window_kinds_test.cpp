@@ -263,12 +263,19 @@ class KwinWindowKinds : public testing::TestWithParam<KindRoute> {
 protected:
     static inline SessionProgram x_windows{};
     static inline bool started = false;
+    // The copies of kova and kova-list: granted the window management (a
+    // .desktop file names them), and not.
+    static inline std::string granted[2], undeclared[2];
 
     static void SetUpTestSuite()
     {
         started = kwin_desktop_start(&kwin, true);
         if (!started)
             return;
+        granted[0] = kwin_desktop_program(kwin, KOVA_PATH, "kova", true);
+        granted[1] = kwin_desktop_program(kwin, KOVA_LIST_PATH, "kova-list", true);
+        undeclared[0] = kwin_desktop_program(kwin, KOVA_PATH, "kova-undeclared", false);
+        undeclared[1] = kwin_desktop_program(kwin, KOVA_LIST_PATH, "kova-list-undeclared", false);
         // kova's environment: DISPLAY never, so the X11 backend is out of
         // the picture.
         use_wayland_session(kwin.runtime_dir, kwin.wayland_display, kwin.bus_address);
@@ -294,12 +301,26 @@ protected:
 TEST_P(KwinWindowKinds, EachKindIsJumpableByTheRule)
 {
     // The window management is granted to the copies a .desktop file names.
-    bool granted = std::string(GetParam().name) == "WindowManagement";
-    std::string kova = kwin_desktop_program(kwin, KOVA_PATH, granted ? "kova" : "kova-undeclared",
-                                            granted);
-    std::string kova_list = kwin_desktop_program(
-        kwin, KOVA_LIST_PATH, granted ? "kova-list" : "kova-list-undeclared", granted);
+    bool native = std::string(GetParam().name) == "WindowManagement";
+    const std::string* copies = native ? granted : undeclared;
+    const std::string& kova = copies[0];
+    const std::string& kova_list = copies[1];
     ASSERT_FALSE(kova.empty() || kova_list.empty());
+    // A KWin of KDE Frameworks 6 sees a .desktop file written after it
+    // started once its cache of them is made again, a moment later: the
+    // row waits for the grant.
+    std::string route;
+    for (int64_t deadline = now_ms() + START_MS; native && now_ms() < deadline;) {
+        KovaListOutput output;
+        if (kova_list_read(run_on_kwin({kova_list}).out, &output))
+            route = output.route;
+        if (route.rfind("KDE Plasma window management", 0) == 0)
+            break;
+    }
+    if (native) {
+        ASSERT_EQ(route.rfind("KDE Plasma window management", 0), 0u)
+            << "KWin did not grant its window management to " << kova_list;
+    }
     EXPECT_EQ(disagreements_once_listed(kova, kova_list, expected(GetParam()), run_on_kwin), "");
 }
 

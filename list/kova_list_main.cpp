@@ -63,8 +63,7 @@ void facts_read(Listing* listing)
     if (char* slash = strrchr(listing->folder, '/'))
         *slash = '\0';
     size_t at = 0;
-    char name[DESKTOP_VARIABLE_ROOM];
-    for (uint32_t i = 0; desktop_session_variable(i, name); i++) {
+    for (uint32_t i = 0; const char* name = desktop_session_variable(i); i++) {
         const char* value = session_variable(name);
         if (value && at < sizeof listing->variables)
             at += size_t(snprintf(listing->variables + at, sizeof listing->variables - at,

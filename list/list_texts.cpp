@@ -24,6 +24,9 @@ const StepText LIST_DESKTOP_SAID = {
 
 namespace {
 
+// The longest variable name a text names, with its NUL.
+constexpr size_t VARIABLE_NAME_ROOM = 64;
+
 // Indexed by Verdict; {pattern} is the pattern as the words gave it, before
 // kova upper-cases it, as one shell word.
 const char* const VERDICTS[] = {
@@ -80,7 +83,7 @@ const char* slot_value(const char* name, size_t length, const Slot* slots, uint3
     *known = length > 0 && isupper(static_cast<unsigned char>(name[0]));
     for (const char* at = name; *known && at < name + length;) {
         size_t word = strcspn(at, "|}");
-        char variable[DESKTOP_VARIABLE_ROOM];
+        char variable[VARIABLE_NAME_ROOM];
         if (word < sizeof variable) {
             memcpy(variable, at, word);
             variable[word] = '\0';

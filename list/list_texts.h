@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "platform/interface/desktop_report.h"
-#include "platform/interface/desktop_session.h"
 
 // When the desktop did not answer in time: names the route ({route}) and
 // the variables set ({variables}).

@@ -11,12 +11,15 @@ extern "C" __attribute__((visibility("default"))) const DesktopBackend* kova_bac
 // The name dlsym finds it by.
 constexpr char KOVA_BACKEND_SYMBOL[] = "kova_backend";
 
+constexpr uint32_t CHOICE_WORDS_MAX = 2;
+constexpr uint32_t CHOICE_ALTERNATIVES_MAX = 2;
+
 // How the session chooses a module, without loading it: its file, and the
-// variables whose values name its kind of desktop, as words each of which
-// must be set, with | between a word's alternatives
-// ("WAYLAND_DISPLAY SWAYSOCK|I3SOCK"). The module's backend still decides,
-// as it opens, whether the session is its desktop.
+// variables whose values name its kind of desktop. Each word must be set,
+// and a word is set when one of its alternatives is ({{"WAYLAND_DISPLAY"},
+// {"SWAYSOCK", "I3SOCK"}}); nullptr ends a list short. The module's backend
+// still decides, as it opens, whether the session is its desktop.
 struct ModuleChoice {
     const char* file;
-    const char* variables;
+    const char* variables[CHOICE_WORDS_MAX][CHOICE_ALTERNATIVES_MAX];
 };

@@ -23,9 +23,6 @@ void desktop_session_diagnose();
 // route that took the session or why none did, and whether the list failed.
 void desktop_session_report(DesktopReport* report);
 
-constexpr uint32_t DESKTOP_VARIABLE_ROOM = 64;
-
 // The i-th of the variables that may name the session's desktop, each
-// once, in the order the session asks them: true with its name, false
-// past the last.
-bool desktop_session_variable(uint32_t i, char (&name)[DESKTOP_VARIABLE_ROOM]);
+// once, in the order the session asks them; nullptr past the last.
+const char* desktop_session_variable(uint32_t i);

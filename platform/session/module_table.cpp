@@ -41,48 +41,17 @@ const ModuleChoice* const MODULES[] = {
 constexpr uint32_t MODULE_COUNT = sizeof MODULES / sizeof MODULES[0];
 static_assert(MODULE_COUNT <= DESKTOP_BACKENDS_MAX);
 
-// Whether each word of variables has one of its alternatives set.
-bool variables_set(const char* variables)
+// Whether each word of the module's choice has one of its alternatives set.
+bool variables_set(const ModuleChoice* module)
 {
-    const char* at = variables;
-    while (*at) {
-        bool set = false;
-        while (*at && *at != ' ') {
-            size_t length = strcspn(at, " |");
-            char name[DESKTOP_VARIABLE_ROOM];
-            if (length < sizeof name) {
-                memcpy(name, at, length);
-                name[length] = '\0';
-                set = set || session_variable(name);
-            }
-            at += length;
-            if (*at == '|')
-                at++;
-        }
+    for (const auto& word : module->variables) {
+        bool set = !word[0];
+        for (const char* name : word)
+            set = set || (name && session_variable(name));
         if (!set)
             return false;
-        while (*at == ' ')
-            at++;
     }
     return true;
-}
-
-// Whether a module's line before module, or module's own before at, names
-// the variable at, length bytes long.
-bool named_before(const ModuleChoice* module, const char* at, size_t length)
-{
-    for (const ModuleChoice* before : MODULES) {
-        const char* end = before == module ? at : before->variables + strlen(before->variables);
-        for (const char* other = before->variables; other < end; other += strspn(other, " |")) {
-            size_t other_length = strcspn(other, " |");
-            if (other_length == length && strncmp(other, at, length) == 0)
-                return true;
-            other += other_length;
-        }
-        if (before == module)
-            break;
-    }
-    return false;
 }
 
 // Each module's backend, loaded once per process and kept: requests on
@@ -162,7 +131,7 @@ uint32_t desktop_backends_for_session(const DesktopBackend** backends,
     uint32_t count = 0;
     bool named = false;
     for (uint32_t i = 0; i < MODULE_COUNT && count < room; i++) {
-        if (!variables_set(MODULES[i]->variables))
+        if (!variables_set(MODULES[i]))
             continue;
         named = true;
         const DesktopBackend* backend = module_backend(i);
@@ -176,18 +145,19 @@ uint32_t desktop_backends_for_session(const DesktopBackend** backends,
     return count;
 }
 
-bool desktop_session_variable(uint32_t i, char (&name)[DESKTOP_VARIABLE_ROOM])
+const char* desktop_session_variable(uint32_t i)
 {
-    uint32_t seen = 0;
+    // Each once, where the table first names it.
+    const char* names[MODULE_COUNT * CHOICE_WORDS_MAX * CHOICE_ALTERNATIVES_MAX];
+    uint32_t count = 0;
     for (const ModuleChoice* module : MODULES)
-        for (const char* at = module->variables; *at; at += strspn(at, " |")) {
-            size_t length = strcspn(at, " |");
-            if (length < sizeof name && !named_before(module, at, length) && seen++ == i) {
-                memcpy(name, at, length);
-                name[length] = '\0';
-                return true;
+        for (const auto& word : module->variables)
+            for (const char* name : word) {
+                bool known = !name;
+                for (uint32_t n = 0; n < count && !known; n++)
+                    known = strcmp(names[n], name) == 0;
+                if (!known)
+                    names[count++] = name;
             }
-            at += length;
-        }
-    return false;
+    return i < count ? names[i] : nullptr;
 }

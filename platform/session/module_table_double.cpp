@@ -1,7 +1,5 @@
 // The tests' module table: the scripted desktop serves every session, and
 // DISPLAY is the one variable that names a desktop.
-#include <cstring>
-
 #include "platform/backends/double/switch_list_double.h"
 #include "platform/interface/desktop_session.h"
 #include "platform/session/module_table.h"
@@ -15,10 +13,7 @@ uint32_t desktop_backends_for_session(const DesktopBackend** backends, uint32_t 
     return 1;
 }
 
-bool desktop_session_variable(uint32_t i, char (&name)[DESKTOP_VARIABLE_ROOM])
+const char* desktop_session_variable(uint32_t i)
 {
-    if (i > 0)
-        return false;
-    strcpy(name, "DISPLAY");
-    return true;
+    return i == 0 ? "DISPLAY" : nullptr;
 }

@@ -5,4 +5,4 @@
 // and GNOME Shell's windows alike, and faster.
 extern const ModuleChoice SESSION_BUS_CHOICE;  // the module table's line
 const ModuleChoice SESSION_BUS_CHOICE = {"libkova-session-bus.so",
-                                         "WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS"};
+                                         {{"WAYLAND_DISPLAY"}, {"DBUS_SESSION_BUS_ADDRESS"}}};

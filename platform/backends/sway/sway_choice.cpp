@@ -5,4 +5,5 @@
 // through Xwayland, whose X server knows only those windows, so sway comes
 // before X11 in the module table.
 extern const ModuleChoice SWAY_CHOICE;  // the module table's line
-const ModuleChoice SWAY_CHOICE = {"libkova-sway.so", "WAYLAND_DISPLAY SWAYSOCK|I3SOCK"};
+const ModuleChoice SWAY_CHOICE = {"libkova-sway.so",
+                                   {{"WAYLAND_DISPLAY"}, {"SWAYSOCK", "I3SOCK"}}};

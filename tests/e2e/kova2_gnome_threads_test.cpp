@@ -24,24 +24,6 @@ namespace {
 constexpr int START_MS = 20000;
 const char* const TITLES[] = {"Mail - Inbox", "Mail - Drafts"};
 
-// The normal windows' titles and the focused one's, from the List.
-bool look(std::vector<std::string>* titles, std::string* focused)
-{
-    titles->clear();
-    focused->clear();
-    std::vector<ListedWindow> windows;
-    if (!gnome_list(&windows))
-        return false;
-    for (const ListedWindow& window : windows) {
-        if (window.type != "normal")
-            continue;
-        titles->push_back(window.title);
-        if (window.focused)
-            *focused = window.title;
-    }
-    return true;
-}
-
 class GnomeKova2Threads : public testing::Test {
 protected:
     static inline GnomeDesktop desktop{};
@@ -75,10 +57,9 @@ protected:
                                    variables) ||
             !session_program_await(&windows, "ready", START_MS))
             return false;
-        std::vector<std::string> titles;
-        std::string focused;
+        GnomeSeen seen;
         for (int64_t deadline = now_ms() + START_MS; now_ms() < deadline;)
-            if (look(&titles, &focused) && titles.size() == 2)
+            if (gnome_look(&seen) && seen.titles.size() == 2)
                 return true;
         return false;
     }
@@ -99,10 +80,9 @@ TEST_F(GnomeKova2Threads, ConcurrentCallsEachGetTheirOwnAnswer)
     std::vector<std::string> wrong = kova2_calls_at_once(
         kova2, ASKED, sizeof ASKED / sizeof ASKED[0], /*threads=*/8, /*calls=*/12);
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong answers, the first: " << wrong[0];
-    std::vector<std::string> titles;
-    std::string focused;
-    EXPECT_TRUE(look(&titles, &focused));
-    EXPECT_EQ(focused, TITLES[1]);
+    GnomeSeen seen;
+    EXPECT_TRUE(gnome_look(&seen));
+    EXPECT_EQ(seen.focused, TITLES[1]);
     EXPECT_EQ(dlclose(library), 0);
 }
 

@@ -41,10 +41,7 @@ const char* const TITLES[TARGETS] = {
 };
 constexpr Target WAYLAND_TARGETS = XWIN;
 
-struct Seen {
-    std::vector<std::string> titles;  // normal windows, in the List's order
-    std::string focused;
-    std::vector<std::string> minimized;
+struct Seen : GnomeSeen {
     int workspace_of_away;
     int active_workspace;
 };
@@ -57,18 +54,8 @@ std::string quoted(const char* title)
 bool look(Seen* seen)
 {
     *seen = {};
-    std::vector<ListedWindow> windows;
-    if (!gnome_list(&windows))
+    if (!gnome_look(seen))
         return false;
-    for (const ListedWindow& window : windows) {
-        if (window.type != "normal")
-            continue;
-        seen->titles.push_back(window.title);
-        if (window.focused)
-            seen->focused = window.title;
-        if (window.minimized)
-            seen->minimized.push_back(window.title);
-    }
     std::string away = gnome_test_call("WorkspaceOf", {quoted(TITLES[AWAY])});
     std::string active = gnome_test_call("ActiveWorkspace", {});
     seen->workspace_of_away = away.empty() ? -2 : atoi(away.c_str());

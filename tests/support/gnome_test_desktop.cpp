@@ -434,6 +434,24 @@ bool gnome_list(std::vector<ListedWindow>* windows)
     return true;
 }
 
+bool gnome_look(GnomeSeen* seen)
+{
+    *seen = {};
+    std::vector<ListedWindow> windows;
+    if (!gnome_list(&windows))
+        return false;
+    for (const ListedWindow& window : windows) {
+        if (window.type != "normal")
+            continue;
+        seen->titles.push_back(window.title);
+        if (window.focused)
+            seen->focused = window.title;
+        if (window.minimized)
+            seen->minimized.push_back(window.title);
+    }
+    return true;
+}
+
 std::string gnome_test_call(const std::string& method, const std::vector<std::string>& arguments)
 {
     std::vector<std::string> argv = {"gdbus", "call", "--session", "--dest", "org.gnome.Shell",

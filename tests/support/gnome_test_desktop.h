@@ -96,6 +96,17 @@ struct ListedWindow {
 // The extension's List; false when it did not answer.
 bool gnome_list(std::vector<ListedWindow>* windows);
 
+// The normal windows of the List, as a test looks at them from outside.
+struct GnomeSeen {
+    std::vector<std::string> titles;  // in the List's order
+    std::string focused;              // "" for none
+    std::vector<std::string> minimized;
+};
+
+// The List's normal windows into seen; false when the extension did not
+// answer.
+bool gnome_look(GnomeSeen* seen);
+
 // A call of the tests' extension, its arguments as GVariant text, e.g.
 // ("Focus", {"'Mail - Inbox'"}):
 // the reply's single value as gdbus prints it ("true", "1"); "" when the

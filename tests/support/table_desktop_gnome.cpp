@@ -8,6 +8,8 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include "tests/support/gnome_test_desktop.h"
 #include "tests/support/now_ms.h"
 
@@ -34,21 +36,13 @@ std::string quoted(TableWindow window)
 // is minimized; false when the extension did not answer.
 bool look(size_t* listed, std::string* focused, bool* hidden_minimized)
 {
-    std::vector<ListedWindow> windows;
-    if (!gnome_list(&windows))
+    GnomeSeen seen;
+    if (!gnome_look(&seen))
         return false;
-    *listed = 0;
-    *focused = "";
-    *hidden_minimized = false;
-    for (const ListedWindow& window : windows) {
-        if (window.type != "normal")
-            continue;
-        ++*listed;
-        if (window.focused)
-            *focused = window.title;
-        if (window.minimized && window.title == TABLE_TITLES[TABLE_HIDDEN])
-            *hidden_minimized = true;
-    }
+    *listed = seen.titles.size();
+    *focused = seen.focused;
+    *hidden_minimized = std::find(seen.minimized.begin(), seen.minimized.end(),
+                                  TABLE_TITLES[TABLE_HIDDEN]) != seen.minimized.end();
     return true;
 }
 

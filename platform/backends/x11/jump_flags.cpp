@@ -1,4 +1,4 @@
-// The EWMH window types as the window kinds of platform/entries, and a
+// The EWMH window types as the window kinds of platform/shared/entries, and a
 // window's jumpability from its type and state by their one rule.
 #include "platform/backends/x11/jump_flags.h"
 

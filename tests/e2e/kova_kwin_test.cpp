@@ -132,21 +132,11 @@ protected:
         kova_list_undeclared =
             kwin_desktop_program(desktop, KOVA_LIST_PATH, "kova-list-undeclared", false);
         plasma = kwin_desktop_program(desktop, KOVA_TEST_PLASMA_PATH, "kova-test-plasma", true);
-        std::vector<std::string> argv = {
-            kwin_desktop_program(desktop, KOVA_TEST_WL_PATH, "kova-test-wl", false),
-            "kova-test"};
-        for (const char* title : TITLES)
-            argv.push_back(title);
-        if (kova.empty() || kova_undeclared.empty() || kova_list.empty() ||
-            kova_list_undeclared.empty() || plasma.empty() || argv[0].empty() ||
-            !session_program_start(&windows, argv, kwin_session_variables(desktop)) ||
-            !session_program_await(&windows, "ready", START_MS))
-            return false;
-        // Mapped is not yet announced: each look is a round trip of its own.
-        Seen seen;
-        for (int64_t deadline = now_ms() + START_MS; now_ms() < deadline;)
-            if (look(&seen) && seen.titles.size() == TARGETS)
-                return true;
+        if (!kova.empty() && !kova_undeclared.empty() && !kova_list.empty() &&
+            !kova_list_undeclared.empty() && !plasma.empty() &&
+            kwin_windows_start(desktop, KOVA_TEST_WL_PATH, {TITLES, TITLES + TARGETS}, plasma,
+                               &windows))
+            return true;
         fprintf(stderr, "KWin did not announce the test's windows\n");
         return false;
     }

@@ -590,3 +590,21 @@ bool kwin_plasma_look(const std::string& plasma, PlasmaSeen* seen,
     }
     return run.exit_code == 0;
 }
+
+bool kwin_windows_start(const KwinDesktop& desktop, const std::string& test_wl,
+                        const std::vector<std::string>& titles, const std::string& plasma,
+                        SessionProgram* windows)
+{
+    std::vector<std::string> argv = {kwin_desktop_program(desktop, test_wl, "kova-test-wl", false),
+                                     "kova-test"};
+    argv.insert(argv.end(), titles.begin(), titles.end());
+    if (argv[0].empty() || !session_program_start(windows, argv, kwin_session_variables(desktop)) ||
+        !session_program_await(windows, "ready", START_TIMEOUT_MS))
+        return false;
+    // Mapped is not yet announced: each look is a round trip of its own.
+    PlasmaSeen seen;
+    for (int64_t deadline = now_ms() + START_TIMEOUT_MS; now_ms() < deadline;)
+        if (kwin_plasma_look(plasma, &seen) && seen.titles.size() == titles.size())
+            return true;
+    return false;
+}

@@ -119,3 +119,10 @@ struct PlasmaSeen {
 // false when it failed.
 bool kwin_plasma_look(const std::string& plasma, PlasmaSeen* seen,
                       const std::vector<std::string>& action = {});
+
+// Starts a copy of kova-test-wl (test_wl, the build's) as windows, with a
+// window of each of titles, and waits until KWin announces that many
+// windows to plasma (kwin_plasma_look); false when it did not in time.
+bool kwin_windows_start(const KwinDesktop& desktop, const std::string& test_wl,
+                        const std::vector<std::string>& titles, const std::string& plasma,
+                        SessionProgram* windows);

@@ -8,12 +8,10 @@
 #include "tests/support/table_desktop.h"
 
 #include "tests/support/kwin_test_desktop.h"
-#include "tests/support/now_ms.h"
 
 namespace {
 
 constexpr int WAIT_MS = 5000;
-constexpr int START_MS = 20000;
 // A WAYLAND_DISPLAY where no compositor listens: the native route fails
 // at once, so the script route has the request's whole time to itself.
 const char NO_COMPOSITOR[] = "WAYLAND_DISPLAY=kova-no-compositor";
@@ -57,21 +55,12 @@ TableStart start(std::string* why)
     kova_list_undeclared =
         kwin_desktop_program(desktop, KOVA_LIST_PATH, "kova-list-undeclared", false);
     plasma = kwin_desktop_program(desktop, KOVA_TEST_PLASMA_PATH, "kova-test-plasma", true);
-    std::vector<std::string> argv = {
-        kwin_desktop_program(desktop, KOVA_TEST_WL_PATH, "kova-test-wl", false), "kova-test"};
-    argv.insert(argv.end(), TABLE_TITLES, TABLE_TITLES + TABLE_WINDOWS);
     *why = "KWin did not announce the table's windows";
-    if (kova.empty() || kova_undeclared.empty() || kova_list.empty() ||
-        kova_list_undeclared.empty() || plasma.empty() || argv[0].empty() ||
-        !session_program_start(&windows, argv, kwin_session_variables(desktop)) ||
-        !session_program_await(&windows, "ready", START_MS))
-        return TABLE_START_FAILED;
-    // Mapped is not yet announced: each look is a round trip of its own.
-    PlasmaSeen seen;
-    for (int64_t deadline = now_ms() + START_MS; now_ms() < deadline;)
-        if (look(&seen) && seen.titles.size() == TABLE_WINDOWS)
-            return TABLE_STARTED;
-    return TABLE_START_FAILED;
+    bool started = !kova.empty() && !kova_undeclared.empty() && !kova_list.empty() &&
+        !kova_list_undeclared.empty() && !plasma.empty() &&
+        kwin_windows_start(desktop, KOVA_TEST_WL_PATH,
+                           {TABLE_TITLES, TABLE_TITLES + TABLE_WINDOWS}, plasma, &windows);
+    return started ? TABLE_STARTED : TABLE_START_FAILED;
 }
 
 bool reset()

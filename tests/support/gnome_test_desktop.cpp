@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -271,12 +272,17 @@ bool start(GnomeDesktop* desktop, const GnomeStart& how)
     // the name is waited for by gdbus, the rest by asking, each time while
     // the shell lives.
     int left_s = int((deadline - now_ms()) / 1000);
-    ready = ready &&
-        run_as_session_user({"env", "-i", "DBUS_SESSION_BUS_ADDRESS=" + desktop->bus_address,
-                             "gdbus", "wait", "--session", "--timeout",
-                             std::to_string(left_s), "org.gnome.Shell"},
-                            int(deadline - now_ms()))
-                .exit_code == 0;
+    std::string failure;
+    if (ready) {
+        ProgramRun wait = run_as_session_user(
+            {"env", "-i", "DBUS_SESSION_BUS_ADDRESS=" + desktop->bus_address, "gdbus", "wait",
+             "--session", "--timeout", std::to_string(left_s), "org.gnome.Shell"},
+            int(deadline - now_ms()));
+        ready = wait.exit_code == 0;
+        if (!ready)
+            failure = "gdbus wait for its name exited with " + std::to_string(wait.exit_code) +
+                ": " + wait.err;
+    }
     auto living = [&] {
         pollfd gone{exited, POLLIN, 0};
         return poll(&gone, 1, 0) == 0 && now_ms() < deadline;
@@ -301,15 +307,26 @@ bool start(GnomeDesktop* desktop, const GnomeStart& how)
                                  : "";
     if (std::regex_search(property, version, std::regex("<'([^']*)'>")))
         desktop->shell_version = version[1];
-    if (exited >= 0)
+    if (exited >= 0) {
+        // How it ended, its status left for session_program_stop to reap.
+        siginfo_t ended{};
+        if (!ready && failure.empty() &&
+            waitid(P_PID, id_t(desktop->shell.pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            ended.si_pid != 0)
+            failure = ended.si_code == CLD_EXITED
+                ? "it exited with " + std::to_string(ended.si_status)
+                : "it was ended by signal " + std::to_string(ended.si_status);
         close(exited);
+    }
     if (ready)
         read_xwayland(desktop);
     bool expected = desktop->kova_state ==
         (how.kova_out_of_date && !how.version_check_off ? GNOME_EXTENSION_OUT_OF_DATE
                                                         : GNOME_EXTENSION_ENABLED);
     if (!ready)
-        fprintf(stderr, "GNOME Shell did not start with the tests' extension; its log:\n%s\n",
+        fprintf(stderr,
+                "GNOME Shell did not start with the tests' extension (%s); its log:\n%s\n",
+                failure.empty() ? "its start outlived the deadline" : failure.c_str(),
                 read_file(desktop->directory + "/shell.log").c_str());
     else if (!expected)
         fprintf(stderr,

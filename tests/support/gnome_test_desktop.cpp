@@ -24,6 +24,10 @@
 namespace {
 
 constexpr int START_TIMEOUT_MS = 30000;
+// A shell that ends during its start, before it loaded the extensions,
+// is started once more: mutter may end so while other desktops start
+// beside it.
+constexpr int START_ATTEMPTS = 2;
 constexpr int CALL_TIMEOUT_MS = 5000;
 const char SOCKET_NAME[] = "kova-gnome";
 const char KOVA_UUID[] = "kova@kova.invalid";
@@ -220,8 +224,11 @@ bool kova_lists(const GnomeDesktop& desktop)
                 .empty();
 }
 
-bool start(GnomeDesktop* desktop, const GnomeStart& how)
+// false also when the shell ended, or the wait for its name failed, before
+// the deadline (*ended_early).
+bool start(GnomeDesktop* desktop, const GnomeStart& how, bool* ended_early)
 {
+    *ended_early = false;
     char pattern[] = "/tmp/kova-gnome-XXXXXX";
     if (!x11_socket_folder_ready() || !mkdtemp(pattern))
         return false;
@@ -323,6 +330,7 @@ bool start(GnomeDesktop* desktop, const GnomeStart& how)
     bool expected = desktop->kova_state ==
         (how.kova_out_of_date && !how.version_check_off ? GNOME_EXTENSION_OUT_OF_DATE
                                                         : GNOME_EXTENSION_ENABLED);
+    *ended_early = !ready && !failure.empty();
     if (!ready)
         fprintf(stderr,
                 "GNOME Shell did not start with the tests' extension (%s); its log:\n%s\n",
@@ -386,14 +394,20 @@ std::string gnome_shell_major(const std::string& version)
 
 bool gnome_desktop_start(GnomeDesktop* desktop, const GnomeStart& how)
 {
-    *desktop = {};
-    desktop->bus = {0, -1, -1, ""};
-    desktop->system_bus = {0, -1, -1, ""};
-    desktop->shell = {0, -1, -1, ""};
-    if (start(desktop, how))
-        return true;
-    gnome_desktop_stop(desktop);
-    return false;
+    for (int attempt = 1;; attempt++) {
+        *desktop = {};
+        desktop->bus = {0, -1, -1, ""};
+        desktop->system_bus = {0, -1, -1, ""};
+        desktop->shell = {0, -1, -1, ""};
+        bool ended_early = false;
+        if (start(desktop, how, &ended_early))
+            return true;
+        gnome_desktop_stop(desktop);
+        if (!ended_early || attempt == START_ATTEMPTS)
+            return false;
+        fprintf(stderr, "starting GNOME Shell again (try %d of %d)\n", attempt + 1,
+                START_ATTEMPTS);
+    }
 }
 
 void gnome_desktop_stop(GnomeDesktop* desktop)

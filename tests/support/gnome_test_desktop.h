@@ -60,7 +60,8 @@ struct GnomeDesktop {
 // read from the shell's Xwayland child. Sets no variable of this process.
 // false, with everything stopped again, when the shell does not get there
 // within 30 s; its log is printed then, as it is when kova's extension is
-// refused unexpectedly.
+// refused unexpectedly. A shell that ended during its start is started
+// once more, and said so.
 bool gnome_desktop_start(GnomeDesktop* desktop, const GnomeStart& how = {});
 
 // The major version of a ShellVersion ("48" of "48.4", "51" of

@@ -55,20 +55,19 @@ const DesktopBackend* desktop_call_open(bool* one_call)
         // tried in its last moment (an X server beside a stopped Wayland
         // compositor) would answer for another session than the user's.
         session.state = SESSION_FAILED;
-        const DesktopBackend* backends[DESKTOP_BACKENDS_MAX];
-        uint32_t count =
-            desktop_backends_for_session(backends, DESKTOP_BACKENDS_MAX, &session.report);
-        for (uint32_t i = 0; i < count && session.state != SESSION_OPEN &&
-                             monotonic_ms() < session.deadline_ms;
-             i++) {
-            session.backend_state = backends[i]->open(session.deadline_ms, &session.report);
+        uint32_t next = 0;
+        const DesktopBackend* backend = desktop_backend_next(&next, &session.report);
+        while (backend && monotonic_ms() < session.deadline_ms) {
+            session.backend_state = backend->open(session.deadline_ms, &session.report);
             if (session.backend_state) {
-                session.backend = backends[i];
+                session.backend = backend;
                 session.state = SESSION_OPEN;
                 // Why the routes before it did not serve no longer matters.
                 session.report.step = nullptr;
                 session.report.detail[0] = '\0';
+                break;
             }
+            backend = desktop_backend_next(&next, &session.report);
         }
         if (session.state != SESSION_OPEN)
             note_failure();

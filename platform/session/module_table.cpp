@@ -1,10 +1,11 @@
 // Which desktop backends may serve this process, in the order they are
 // tried for each request. Each backend is a module of its own,
-// libkova-NAME.so, loaded the first time a session's variables name its
-// kind of desktop: the libraries a backend needs (xcb, libwayland-client,
+// libkova-NAME.so, loaded the first time a request tries it, once the
+// session's variables name its kind of desktop and the backends before it
+// did not serve: the libraries a backend needs (xcb, libwayland-client,
 // libsystemd, yajl) cost each start of a process that loads them, and a
-// request then loads only those of the desktops it may talk to. Each
-// backend's open still decides whether the session is its desktop.
+// request then loads only those of the desktops it tried. Each backend's
+// open still decides whether the session is its desktop.
 //
 // The modules lie beside the library that holds this code (libkova-cli.so
 // in its folder kova/ under the library folder, libkova2.so in the build
@@ -39,7 +40,6 @@ const ModuleChoice* const MODULES[] = {
     &X11_CHOICE,
 };
 constexpr uint32_t MODULE_COUNT = sizeof MODULES / sizeof MODULES[0];
-static_assert(MODULE_COUNT <= DESKTOP_BACKENDS_MAX);
 
 // Whether each word of the module's choice has one of its alternatives set.
 bool variables_set(const ModuleChoice* module)
@@ -125,24 +125,24 @@ const DesktopBackend* module_backend(uint32_t i)
 
 }  // namespace
 
-uint32_t desktop_backends_for_session(const DesktopBackend** backends,
-                                      uint32_t room, DesktopReport* report)
+const DesktopBackend* desktop_backend_next(uint32_t* next, DesktopReport* report)
 {
-    uint32_t count = 0;
     bool named = false;
-    for (uint32_t i = 0; i < MODULE_COUNT && count < room; i++) {
+    for (uint32_t i = 0; i < *next && i < MODULE_COUNT && !named; i++)
+        named = variables_set(MODULES[i]);
+    while (*next < MODULE_COUNT) {
+        uint32_t i = (*next)++;
         if (!variables_set(MODULES[i]))
             continue;
         named = true;
-        const DesktopBackend* backend = module_backend(i);
-        if (backend)
-            backends[count++] = backend;
-        else if (report_step(report, &SESSION_NO_MODULE))
+        if (const DesktopBackend* backend = module_backend(i))
+            return backend;
+        if (report_step(report, &SESSION_NO_MODULE))
             report_text(report->detail, MODULES[i]->file);
     }
     if (!named)
         report_step(report, &SESSION_NO_VARIABLES);
-    return count;
+    return nullptr;
 }
 
 const char* desktop_session_variable(uint32_t i)

@@ -7,11 +7,10 @@
 
 #include "platform/backends/desktop_backend.h"
 
-constexpr uint32_t DESKTOP_BACKENDS_MAX = 8;
-
-// The backends that may serve this process's session, most specific first,
-// at most room of them: the session opens each in turn until one accepts.
-// With none, report says why: no variable names a desktop, or the module of
-// the one named did not load.
-uint32_t desktop_backends_for_session(const DesktopBackend** backends,
-                                      uint32_t room, DesktopReport* report);
+// The next backend that may serve this process's session, most specific
+// first, from *next on (0 at a request's start; the call moves it on):
+// nullptr when none is left. A module is loaded only when the session
+// reaches it, so that a request pays for the libraries of the desktops it
+// tried and of no other. With none at all, report says why: no variable
+// names a desktop, or the module of the one named did not load.
+const DesktopBackend* desktop_backend_next(uint32_t* next, DesktopReport* report);

@@ -4,13 +4,9 @@
 #include "platform/interface/desktop_session.h"
 #include "platform/session/module_table.h"
 
-uint32_t desktop_backends_for_session(const DesktopBackend** backends, uint32_t room,
-                                      DesktopReport*)
+const DesktopBackend* desktop_backend_next(uint32_t* next, DesktopReport*)
 {
-    if (room == 0)
-        return 0;
-    backends[0] = &DOUBLE_BACKEND;
-    return 1;
+    return (*next)++ == 0 ? &DOUBLE_BACKEND : nullptr;
 }
 
 const char* desktop_session_variable(uint32_t i)

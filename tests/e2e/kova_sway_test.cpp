@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -367,6 +368,40 @@ TEST_P(SwayKova, LoneStarInATerminal)
                 return false;
         return true;
     })) << "foot's view did not close within " << WAIT_MS << " ms";
+}
+
+// A request loads the module of the route that serves it and no other,
+// in a session that names every desktop's variables as sway's does (its
+// Xwayland's DISPLAY and a session bus): the dynamic loader's own account
+// of what it loaded says which.
+TEST_P(SwayKova, LoadsOnlyTheModuleThatServes)
+{
+    char folder[] = "/tmp/kova-sway-loaded-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    ASSERT_FALSE(desktop.x_display.empty());
+    std::string log = std::string(folder) + "/ld";
+    ProgramRun run = run_program({"env", "DISPLAY=" + desktop.x_display,
+                                  "DBUS_SESSION_BUS_ADDRESS=unix:path=" + std::string(folder) +
+                                      "/bus",
+                                  "LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + log, KOVA_PATH,
+                                  "mail*", "/r"});
+    EXPECT_EQ(run.exit_code, 1);
+    std::string loaded;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream file(entry.path());
+        for (std::string line; std::getline(file, line);) {
+            size_t name = line.find("file=");
+            size_t module = line.find("/libkova-", name);
+            if (name == std::string::npos || module == std::string::npos ||
+                line.find("dynamically loaded") == std::string::npos)
+                continue;
+            size_t end = line.find_first_of(" \t[;", module);
+            loaded += line.substr(module + 1, end - module - 1) + " ";
+        }
+    }
+    EXPECT_EQ(loaded, GetParam() == FOREIGN_TOPLEVEL ? "libkova-wayland.so "
+                                                     : "libkova-sway.so ");
+    std::filesystem::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SwayKova,

@@ -183,7 +183,11 @@ bool bench_desktop(Bench* bench)
     }
     const std::vector<std::string> drop = {"DISPLAY", "XAUTHORITY", "WINDOWID", "SWAYSOCK",
                                            "I3SOCK", "WAYLAND_SOCKET"};
+    // kova runs as a GNOME session runs it: its Xwayland's DISPLAY is set
+    // too, which a request must not pay for when the shell serves it.
     std::vector<std::string> variables = gnome_session_variables(desktop);
+    if (!desktop.x_display.empty())
+        variables.push_back("DISPLAY=" + desktop.x_display);
     environment_with(&bench->direct, variables, drop);
     for (std::string& variable : variables)
         if (variable.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0)

@@ -236,7 +236,12 @@ void make_environments(Bench* bench)
     const KwinDesktop& desktop = bench->desktop;
     const std::vector<std::string> drop = {"DISPLAY", "WINDOWID", "SWAYSOCK", "I3SOCK",
                                            "WAYLAND_SOCKET"};
-    environment_with(&bench->direct, kwin_session_variables(desktop), drop);
+    // kova runs as a Plasma session runs it: its Xwayland's DISPLAY is set
+    // too, which a request must not pay for when KWin serves it.
+    std::vector<std::string> session = kwin_session_variables(desktop);
+    if (!desktop.x_display.empty())
+        session.push_back("DISPLAY=" + desktop.x_display);
+    environment_with(&bench->direct, session, drop);
     for (int r = 0; r < ROUTE_COUNT; r++) {
         std::string bus = desktop.bus_address;
         if (r == SCRIPT)
@@ -246,6 +251,8 @@ void make_environments(Bench* bench)
             "DBUS_SESSION_BUS_ADDRESS=" + bus,
             std::string("WAYLAND_DISPLAY=") +
                 PROXY_SOCKETS[r == NATIVE ? WAYLAND_GRANTED : WAYLAND_PLAIN]};
+        if (!desktop.x_display.empty())
+            variables.push_back("DISPLAY=" + desktop.x_display);
         environment_with(&bench->proxied[r], variables, drop);
     }
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/loaded_modules.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sway_ipc.h"
 #include "tests/support/sway_test_desktop.h"
@@ -379,28 +380,15 @@ TEST_P(SwayKova, LoadsOnlyTheModuleThatServes)
     char folder[] = "/tmp/kova-sway-loaded-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     ASSERT_FALSE(desktop.x_display.empty());
-    std::string log = std::string(folder) + "/ld";
-    ProgramRun run = run_program({"env", "DISPLAY=" + desktop.x_display,
-                                  "DBUS_SESSION_BUS_ADDRESS=unix:path=" + std::string(folder) +
-                                      "/bus",
-                                  "LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + log, KOVA_PATH,
-                                  "mail*", "/r"});
-    EXPECT_EQ(run.exit_code, 1);
-    std::string loaded;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream file(entry.path());
-        for (std::string line; std::getline(file, line);) {
-            size_t name = line.find("file=");
-            size_t module = line.find("/libkova-", name);
-            if (name == std::string::npos || module == std::string::npos ||
-                line.find("dynamically loaded") == std::string::npos)
-                continue;
-            size_t end = line.find_first_of(" \t[;", module);
-            loaded += line.substr(module + 1, end - module - 1) + " ";
-        }
-    }
-    EXPECT_EQ(loaded, GetParam() == FOREIGN_TOPLEVEL ? "libkova-wayland.so "
-                                                     : "libkova-sway.so ");
+    std::vector<std::string> argv = {"env", "DISPLAY=" + desktop.x_display,
+                                     "DBUS_SESSION_BUS_ADDRESS=unix:path=" +
+                                         std::string(folder) + "/bus"};
+    for (const std::string& variable : loaded_modules_variables(folder))
+        argv.push_back(variable);
+    argv.insert(argv.end(), {KOVA_PATH, "mail*", "/r"});
+    EXPECT_EQ(run_program(argv).exit_code, 1);
+    EXPECT_EQ(loaded_modules(folder), GetParam() == FOREIGN_TOPLEVEL ? "libkova-wayland.so "
+                                                                     : "libkova-sway.so ");
     std::filesystem::remove_all(folder);
 }
 

@@ -184,10 +184,12 @@ bool bench_desktop(Bench* bench)
     const std::vector<std::string> drop = {"DISPLAY", "XAUTHORITY", "WINDOWID", "SWAYSOCK",
                                            "I3SOCK", "WAYLAND_SOCKET"};
     // kova runs as a GNOME session runs it: its Xwayland's DISPLAY is set
-    // too, which a request must not pay for when the shell serves it.
+    // too, which a request must not pay for when the shell serves it, and
+    // XDG_CURRENT_DESKTOP names GNOME.
     std::vector<std::string> variables = gnome_session_variables(desktop);
     if (!desktop.x_display.empty())
         variables.push_back("DISPLAY=" + desktop.x_display);
+    variables.push_back("XDG_CURRENT_DESKTOP=GNOME");
     environment_with(&bench->direct, variables, drop);
     for (std::string& variable : variables)
         if (variable.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0)

@@ -235,7 +235,7 @@ void make_environments(Bench* bench)
 {
     const KwinDesktop& desktop = bench->desktop;
     const std::vector<std::string> drop = {"DISPLAY", "WINDOWID", "SWAYSOCK", "I3SOCK",
-                                           "WAYLAND_SOCKET"};
+                                           "WAYLAND_SOCKET", "XDG_CURRENT_DESKTOP"};
     // kova runs as a Plasma session runs it: its Xwayland's DISPLAY is set
     // too, which a request must not pay for when KWin serves it.
     std::vector<std::string> session = kwin_session_variables(desktop);

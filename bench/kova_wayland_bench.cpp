@@ -330,13 +330,14 @@ void make_environments(Bench* bench)
     std::vector<std::string> wlr_proxied = {
         "XDG_RUNTIME_DIR=" + desktop.runtime_dir,
         "WAYLAND_DISPLAY=" + bench->proxy_paths[WLR]};
-    environment_with(&bench->direct[SWAY], sway, {"DISPLAY", "I3SOCK", "WINDOWID"});
+    environment_with(&bench->direct[SWAY], sway,
+                     {"DISPLAY", "I3SOCK", "WINDOWID", "XDG_CURRENT_DESKTOP"});
     environment_with(&bench->proxied[SWAY], sway_proxied,
-                     {"DISPLAY", "I3SOCK", "WINDOWID"});
+                     {"DISPLAY", "I3SOCK", "WINDOWID", "XDG_CURRENT_DESKTOP"});
     environment_with(&bench->direct[WLR], session,
-                     {"DISPLAY", "I3SOCK", "WINDOWID", "SWAYSOCK"});
+                     {"DISPLAY", "I3SOCK", "WINDOWID", "XDG_CURRENT_DESKTOP", "SWAYSOCK"});
     environment_with(&bench->proxied[WLR], wlr_proxied,
-                     {"DISPLAY", "I3SOCK", "WINDOWID", "SWAYSOCK"});
+                     {"DISPLAY", "I3SOCK", "WINDOWID", "XDG_CURRENT_DESKTOP", "SWAYSOCK"});
 }
 
 bool start_proxies(Bench* bench)
@@ -533,7 +534,8 @@ void compositor_sample(CompositorBench* bench, int runs, std::vector<double> ms[
 bool compositor_bench(CompositorBench* bench)
 {
     environment_with(&bench->env, wayland_session_variables(bench->desktop),
-                     {"DISPLAY", "I3SOCK", "WINDOWID", "SWAYSOCK", "DBUS_SESSION_BUS_ADDRESS"});
+                     {"DISPLAY", "I3SOCK", "WINDOWID", "XDG_CURRENT_DESKTOP", "SWAYSOCK",
+                      "DBUS_SESSION_BUS_ADDRESS"});
     // kova-test-wlr runs with this process's own.
     setenv("XDG_RUNTIME_DIR", bench->desktop.runtime_dir.c_str(), 1);
     setenv("WAYLAND_DISPLAY", bench->desktop.wayland_display.c_str(), 1);

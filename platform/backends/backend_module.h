@@ -19,7 +19,13 @@ constexpr uint32_t CHOICE_ALTERNATIVES_MAX = 2;
 // and a word is set when one of its alternatives is ({{"WAYLAND_DISPLAY"},
 // {"SWAYSOCK", "I3SOCK"}}); nullptr ends a list short. The module's backend
 // still decides, as it opens, whether the session is its desktop.
+// first_for names a desktop that only this module serves, as the session's
+// XDG_CURRENT_DESKTOP calls it (one of its names, "ubuntu:GNOME"): in its
+// session the module is tried before the table's others, which would
+// each cost a request a round trip to learn that they do not serve it;
+// nullptr for none.
 struct ModuleChoice {
     const char* file;
     const char* variables[CHOICE_WORDS_MAX][CHOICE_ALTERNATIVES_MAX];
+    const char* first_for;
 };

@@ -54,6 +54,22 @@ bool variables_set(const ModuleChoice* module)
     return true;
 }
 
+// Whether the session's XDG_CURRENT_DESKTOP, a list of names parted by
+// ':', holds the one that puts the module first.
+bool named_first(const ModuleChoice* module)
+{
+    const char* names = module->first_for ? session_variable("XDG_CURRENT_DESKTOP") : nullptr;
+    size_t length = names ? strlen(module->first_for) : 0;
+    for (const char* at = names; at;) {
+        const char* end = strchr(at, ':');
+        size_t size = end ? size_t(end - at) : strlen(at);
+        if (size == length && memcmp(at, module->first_for, length) == 0)
+            return true;
+        at = end ? end + 1 : nullptr;
+    }
+    return false;
+}
+
 // Each module's backend, loaded once per process and kept: requests on
 // several threads share the tables, which hold no state. A module that
 // could not be loaded is not tried again.
@@ -125,21 +141,24 @@ const DesktopBackend* module_backend(uint32_t i)
 
 }  // namespace
 
+// Two passes over the table, *next counting both: first the modules that
+// the session's XDG_CURRENT_DESKTOP puts first, then the others, each pass
+// in the table's order.
 const DesktopBackend* desktop_backend_next(uint32_t* next, DesktopReport* report)
 {
-    bool named = false;
-    for (uint32_t i = 0; i < *next && i < MODULE_COUNT && !named; i++)
-        named = variables_set(MODULES[i]);
-    while (*next < MODULE_COUNT) {
-        uint32_t i = (*next)++;
-        if (!variables_set(MODULES[i]))
+    while (*next < 2 * MODULE_COUNT) {
+        uint32_t i = *next % MODULE_COUNT;
+        bool first_pass = (*next)++ < MODULE_COUNT;
+        if (named_first(MODULES[i]) != first_pass || !variables_set(MODULES[i]))
             continue;
-        named = true;
         if (const DesktopBackend* backend = module_backend(i))
             return backend;
         if (report_step(report, &SESSION_NO_MODULE))
             report_text(report->detail, MODULES[i]->file);
     }
+    bool named = false;
+    for (const ModuleChoice* module : MODULES)
+        named = named || variables_set(module);
     if (!named)
         report_step(report, &SESSION_NO_VARIABLES);
     return nullptr;

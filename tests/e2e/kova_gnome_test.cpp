@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/support/gnome_test_desktop.h"
+#include "tests/support/loaded_modules.h"
 #include "tests/support/now_ms.h"
 #include "tests/support/sandboxed_bus.h"
 
@@ -104,11 +105,13 @@ protected:
         gnome_desktop_stop(&desktop);
     }
 
-    // kova's environment, and gdbus's: DISPLAY names the shell's Xwayland.
+    // kova's environment, and gdbus's, as a GNOME session has it: DISPLAY
+    // names the shell's Xwayland, XDG_CURRENT_DESKTOP names GNOME.
     static void use_session()
     {
         use_wayland_session(desktop.runtime_dir, desktop.wayland_display, desktop.bus_address);
         setenv("DISPLAY", desktop.x_display.c_str(), 1);
+        setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
         setenv("XAUTHORITY", desktop.x_authority.c_str(), 1);
         setenv("HOME", desktop.directory.c_str(), 1);
     }
@@ -396,6 +399,43 @@ TEST_F(GnomeKova, WhichSessionIsGnome)
     session_program_stop(&owner);
     kill(bus.pid, SIGTERM);
     session_program_stop(&bus);
+}
+
+// A GNOME session's XDG_CURRENT_DESKTOP names GNOME ("ubuntu:GNOME" on
+// Ubuntu): there the bus is asked first, and neither the Wayland module nor
+// X11's is loaded for a request that the shell answers. Without that name
+// the Wayland registry is asked first. The dynamic loader's own account
+// says which modules a run loaded.
+TEST_F(GnomeKova, LoadsOnlyTheModulesItTries)
+{
+    const struct {
+        const char* desktops;  // nullptr: XDG_CURRENT_DESKTOP unset
+        const char* loaded;
+    } rows[] = {
+        {"GNOME", "libkova-session-bus.so "},
+        {"ubuntu:GNOME", "libkova-session-bus.so "},
+        {"GNOME-Classic:GNOME", "libkova-session-bus.so "},
+        {nullptr, "libkova-wayland.so libkova-session-bus.so "},
+        {"GNOME-Classic", "libkova-wayland.so libkova-session-bus.so "},
+        {"KDE", "libkova-wayland.so libkova-session-bus.so "},
+    };
+    for (const auto& row : rows) {
+        std::string folder = desktop.directory + "/loaded";
+        std::filesystem::remove_all(folder);
+        ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+        ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+        std::vector<std::string> argv = {"env", "-u", "XDG_CURRENT_DESKTOP",
+                                         "DISPLAY=" + desktop.x_display};
+        if (row.desktops)
+            argv.push_back(std::string("XDG_CURRENT_DESKTOP=") + row.desktops);
+        for (const std::string& variable : loaded_modules_variables(folder))
+            argv.push_back(variable);
+        argv.insert(argv.end(), {kova, "mail*", "/r"});
+        const char* what = row.desktops ? row.desktops : "unset";
+        EXPECT_EQ(run_as_session_user(argv, 2 * WAIT_MS).exit_code, 1) << what;
+        EXPECT_EQ(loaded_modules(folder), row.loaded) << what;
+    }
+    std::filesystem::remove_all(desktop.directory + "/loaded");
 }
 
 // Who may call kova's extension: any unsandboxed program of the session's

@@ -193,7 +193,8 @@ protected:
                              << not_started;
         ASSERT_TRUE(sway_ipc_open(&ipc, desktop.swaysock, WAIT_MS))
             << "no IPC connection to sway within " << WAIT_MS << " ms";
-        for (const char* name : {"DISPLAY", "WINDOWID", "SWAYSOCK", "I3SOCK"})
+        for (const char* name :
+             {"DISPLAY", "WINDOWID", "SWAYSOCK", "I3SOCK", "XDG_CURRENT_DESKTOP"})
             unsetenv(name);
         setenv("XDG_RUNTIME_DIR", desktop.runtime_dir.c_str(), 1);
         setenv("WAYLAND_DISPLAY", desktop.wayland_display.c_str(), 1);

@@ -216,7 +216,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(started) << "sway with a window of each kind did not start";
-        for (const char* name : {"DISPLAY", "WINDOWID", "SWAYSOCK", "I3SOCK"})
+        for (const char* name :
+             {"DISPLAY", "WINDOWID", "SWAYSOCK", "I3SOCK", "XDG_CURRENT_DESKTOP"})
             unsetenv(name);
         setenv("XDG_RUNTIME_DIR", desktop.runtime_dir.c_str(), 1);
         setenv("WAYLAND_DISPLAY", desktop.wayland_display.c_str(), 1);

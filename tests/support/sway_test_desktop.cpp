@@ -251,7 +251,8 @@ void session_program_stop(SessionProgram* program)
 void use_wayland_session(const std::string& runtime_dir, const std::string& wayland_display,
                          const std::string& bus_address)
 {
-    for (const char* name : {"DISPLAY", "WINDOWID", "SWAYSOCK", "I3SOCK", "WAYLAND_SOCKET"})
+    for (const char* name : {"DISPLAY", "WINDOWID", "SWAYSOCK", "I3SOCK", "WAYLAND_SOCKET",
+                             "XDG_CURRENT_DESKTOP"})
         unsetenv(name);
     setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
     setenv("WAYLAND_DISPLAY", wayland_display.c_str(), 1);

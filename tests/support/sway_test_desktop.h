@@ -54,8 +54,9 @@ void session_program_stop(SessionProgram* program);
 // This process's environment made that of a session on the Wayland desktop
 // named by runtime_dir and wayland_display, with its session bus at
 // bus_address: the variables that would name another desktop (DISPLAY,
-// WINDOWID, SWAYSOCK, I3SOCK, WAYLAND_SOCKET) are unset, so that kova and
-// the tests' clients run from here find this desktop alone.
+// WINDOWID, SWAYSOCK, I3SOCK, WAYLAND_SOCKET, XDG_CURRENT_DESKTOP) are
+// unset, so that kova and the tests' clients run from here find this
+// desktop alone.
 void use_wayland_session(const std::string& runtime_dir, const std::string& wayland_display,
                          const std::string& bus_address);
 

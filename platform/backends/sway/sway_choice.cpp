@@ -6,4 +6,5 @@
 // before X11 in the module table.
 extern const ModuleChoice SWAY_CHOICE;  // the module table's line
 const ModuleChoice SWAY_CHOICE = {"libkova-sway.so",
-                                   {{"WAYLAND_DISPLAY"}, {"SWAYSOCK", "I3SOCK"}}};
+                                   {{"WAYLAND_DISPLAY"}, {"SWAYSOCK", "I3SOCK"}},
+                                   nullptr};

@@ -3,4 +3,4 @@
 
 // Any Wayland compositor: its registry tells which window list it offers.
 extern const ModuleChoice WAYLAND_CHOICE;  // the module table's line
-const ModuleChoice WAYLAND_CHOICE = {"libkova-wayland.so", {{"WAYLAND_DISPLAY"}}};
+const ModuleChoice WAYLAND_CHOICE = {"libkova-wayland.so", {{"WAYLAND_DISPLAY"}}, nullptr};

@@ -3,4 +3,4 @@
 
 // An X server: any EWMH window manager, an ICCCM one, or none.
 extern const ModuleChoice X11_CHOICE;  // the module table's line
-const ModuleChoice X11_CHOICE = {"libkova-x11.so", {{"DISPLAY"}}};
+const ModuleChoice X11_CHOICE = {"libkova-x11.so", {{"DISPLAY"}}, nullptr};

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -145,4 +146,28 @@ double percentile(std::vector<double> values, double fraction)
     if (below + 1 >= values.size())
         return values.back();
     return values[below] + (at - double(below)) * (values[below + 1] - values[below]);
+}
+
+double dlopen_once_us(const char* timer, const char* library, bool lazy)
+{
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    const char* const argv[] = {timer, library, lazy ? "lazy" : nullptr, nullptr};
+    pid_t pid = 0;
+    bool spawned = posix_spawn(&pid, timer, &actions, nullptr, const_cast<char* const*>(argv),
+                               environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    char text[64] = {};
+    ssize_t got = spawned ? read(out[0], text, sizeof text - 1) : -1;
+    close(out[0]);
+    int status = 0;
+    if (!spawned || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0 || got <= 0)
+        return 0;
+    return atof(text);
 }

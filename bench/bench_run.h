@@ -53,3 +53,8 @@ Timed run_timed_as(const char* const* argv, const Environment& env, uid_t uid,
 // The value below which `fraction` of the values lie, interpolated; 0 for
 // none.
 double percentile(std::vector<double> values, double fraction);
+
+// The microseconds that one fresh process of timer (kova_dlopen_time) took
+// to load library, with RTLD_LAZY when lazy, else RTLD_NOW; 0 when it did
+// not load.
+double dlopen_once_us(const char* timer, const char* library, bool lazy);

@@ -11,8 +11,6 @@
 // needs) in a fresh process, by kova_dlopen_time.
 #include <fcntl.h>
 #include <gelf.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <libelf.h>
 #include <unistd.h>
 
@@ -24,8 +22,6 @@
 
 #include "bench/bench_run.h"
 #include "platform/shared/linux/elf_needed.h"
-
-extern char** environ;
 
 namespace {
 
@@ -155,26 +151,10 @@ double load_us(const char* library)
 {
     std::vector<double> us;
     for (int i = 0; i < LOADS && !stop_signal; i++) {
-        int out[2];
-        if (pipe(out) != 0)
+        double once = dlopen_once_us(KOVA_DLOPEN_TIME_PATH, library, false);
+        if (once == 0)
             return 0;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        const char* const argv[] = {KOVA_DLOPEN_TIME_PATH, library, nullptr};
-        pid_t pid = 0;
-        bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr,
-                                   const_cast<char* const*>(argv), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        char text[64] = {};
-        ssize_t got = spawned ? read(out[0], text, sizeof text - 1) : -1;
-        close(out[0]);
-        int status = 0;
-        if (!spawned || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0 || got <= 0)
-            return 0;
-        us.push_back(atof(text));
+        us.push_back(once);
     }
     return percentile(us, 0.5);
 }

@@ -330,7 +330,7 @@ bool start(GnomeDesktop* desktop, const GnomeStart& how, bool* ended_early)
     bool expected = desktop->kova_state ==
         (how.kova_out_of_date && !how.version_check_off ? GNOME_EXTENSION_OUT_OF_DATE
                                                         : GNOME_EXTENSION_ENABLED);
-    *ended_early = !ready && !failure.empty();
+    *ended_early = !ready && !failure.empty() && now_ms() < deadline;
     if (!ready)
         fprintf(stderr,
                 "GNOME Shell did not start with the tests' extension (%s); its log:\n%s\n",

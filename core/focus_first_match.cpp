@@ -1,8 +1,6 @@
-// Window List search and switch: copy the list, find the first jumpable
-// entry whose title matches, switch to it or only report it.
+// Window List search and switch: find the first jumpable entry whose
+// title matches in a copy of the list, switch to it or only report it.
 #include "core/focus_first_match.h"
-
-#include <cstdlib>
 
 #include "core/window_list.h"
 #include "platform/interface/desktop_session.h"
@@ -31,19 +29,12 @@ SwitchOutcome search_and_switch(const char* pattern, uint32_t pattern_length,
     if (names_own_window(pattern, pattern_length))
         return focus_own_session();
 
-    uint32_t count = 0;
-    unsigned char* block = window_list_copy(&count);
-    if (!block)
-        return ERROR;
-    uint32_t matched = first_match(block, count, pattern, pattern_length);
-    HSWITCH chosen = matched == NO_ENTRY ? 0 : window_list_entry(block, matched).hswitch;
-    free(block);
-
-    if (matched == NO_ENTRY)
+    SWENTRY chosen;
+    if (!window_list_search(pattern, pattern_length, &chosen))
         return ERROR;
     if (check_only)
         return READY;
-    return switch_outcome_of(WinSwitchToProgram(chosen));
+    return switch_outcome_of(WinSwitchToProgram(chosen.hswitch));
 }
 
 }  // namespace

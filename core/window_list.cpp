@@ -41,8 +41,14 @@ SWENTRY window_list_entry(const unsigned char* block, uint32_t i)
 uint32_t first_match(const unsigned char* block, uint32_t count, const char* pattern,
                      uint32_t pattern_length)
 {
+    return first_match_from(block, 0, count, pattern, pattern_length);
+}
+
+uint32_t first_match_from(const unsigned char* block, uint32_t from, uint32_t count,
+                          const char* pattern, uint32_t pattern_length)
+{
     char title[MAXNAMEL + 1] = {};
-    for (uint32_t i = 0; i < count; i++) {
+    for (uint32_t i = from; i < count; i++) {
         SWENTRY entry = window_list_entry(block, i);
         if (!(entry.swctl.fbJump & SWL_JUMPABLE))
             continue;
@@ -56,4 +62,38 @@ uint32_t first_match(const unsigned char* block, uint32_t count, const char* pat
             return i;
     }
     return NO_ENTRY;
+}
+
+bool window_list_search(const char* pattern, uint32_t pattern_length, SWENTRY* found)
+{
+    uint32_t room = SEARCH_FIRST_PART;
+    uint32_t searched = 0;
+    unsigned char* block = nullptr;
+    for (;;) {
+        uint32_t size = SWBLOCK_HEADER_SIZE + room * SWENTRY_SIZE;
+        auto* larger = static_cast<unsigned char*>(realloc(block, size));
+        if (!larger)
+            break;
+        block = larger;
+        uint32_t filled = WinQuerySwitchList(NULLHANDLE, reinterpret_cast<SWBLOCK*>(block), size);
+        if (filled > room)
+            filled = room;
+        // A list that shrank under the copy gives fewer entries than were
+        // searched: none of them is searched again.
+        uint32_t matched = filled > searched
+            ? first_match_from(block, searched, filled, pattern, pattern_length)
+            : NO_ENTRY;
+        if (matched != NO_ENTRY) {
+            *found = window_list_entry(block, matched);
+            free(block);
+            return true;
+        }
+        // Fewer than the room: the list has no more.
+        if (filled < room || room > SEARCH_ROOM_MAX / 2)
+            break;
+        searched = filled;
+        room *= 2;
+    }
+    free(block);
+    return false;
 }

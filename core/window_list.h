@@ -32,3 +32,19 @@ constexpr uint32_t NO_ENTRY = UINT32_MAX;
 // empty pattern included. The entries after it are not looked at.
 uint32_t first_match(const unsigned char* block, uint32_t count, const char* pattern,
                      uint32_t pattern_length);
+// The same among entries from to count.
+uint32_t first_match_from(const unsigned char* block, uint32_t from, uint32_t count,
+                          const char* pattern, uint32_t pattern_length);
+
+// The copy's first part, and the most entries a search copies, as many as
+// a backend lists at most.
+constexpr uint32_t SEARCH_FIRST_PART = 4;
+constexpr uint32_t SEARCH_ROOM_MAX = 1u << 16;
+
+// The first jumpable entry whose title matches, as first_match finds it,
+// searched in a copy of the list made in growing parts: SEARCH_FIRST_PART
+// entries, then twice as many each time, each part searched as it comes,
+// so that a desktop that reads titles from its server (X11) reads them
+// only as far as the match. *found is its entry; false when none matches,
+// or without memory.
+bool window_list_search(const char* pattern, uint32_t pattern_length, SWENTRY* found);

@@ -11,7 +11,12 @@
 
 namespace {
 
-constexpr uint32_t BLOCK_OF_3 = 4 + 3 * 100;
+// The block of the search's first part, then of each part twice as long.
+constexpr uint32_t block_of(uint32_t entries)
+{
+    return 4 + entries * 100;
+}
+constexpr uint32_t FIRST_PART = block_of(4);
 
 // Runs one request and checks that it released everything it took.
 SwitchOutcome request(const char* pattern, bool check_only = false)
@@ -39,8 +44,7 @@ TEST(FocusFirstMatch, SwitchesToTheFirstMatchInListOrder)
 {
     double_reset(THREE, 3);
     EXPECT_EQ(request("MAIL*"), FOCUS);
-    std::vector<DoubleCall> expected = {
-        {CALL_SIZE, 0}, {CALL_COPY, BLOCK_OF_3}, {CALL_SWITCH, 0x22}};
+    std::vector<DoubleCall> expected = {{CALL_COPY, FIRST_PART}, {CALL_SWITCH, 0x22}};
     EXPECT_EQ(calls(), expected);
 }
 
@@ -99,13 +103,51 @@ TEST(FocusFirstMatch, NoMatchEmptyPatternAndEmptyListAreErrors)
     double_reset(THREE, 3);
     EXPECT_EQ(request("NEWS*"), ERROR);
     EXPECT_EQ(request(""), ERROR);
-    std::vector<DoubleCall> expected = {{CALL_SIZE, 0}, {CALL_COPY, BLOCK_OF_3},
-                                        {CALL_SIZE, 0}, {CALL_COPY, BLOCK_OF_3}};
+    std::vector<DoubleCall> expected = {{CALL_COPY, FIRST_PART}, {CALL_COPY, FIRST_PART}};
     EXPECT_EQ(calls(), expected);
 
     double_reset(nullptr, 0);
     EXPECT_EQ(request("*X*"), ERROR);
-    expected = {{CALL_SIZE, 0}, {CALL_COPY, 4}};
+    expected = {{CALL_COPY, FIRST_PART}};
+    EXPECT_EQ(calls(), expected);
+}
+
+// The list is copied in parts that double, each searched as it comes, so
+// that a desktop reads titles only as far as the match; a part the
+// desktop fills only in part is the list's last.
+TEST(FocusFirstMatch, CopiesInGrowingPartsUpToTheMatch)
+{
+    DoubleEntry ten[10];
+    const char* const titles[] = {"Editor", "Terminal", "Music", "Files", "Notes",
+                                  "Calendar", "Mail - Inbox", "Chat", "News", "Maps"};
+    for (uint32_t i = 0; i < 10; i++)
+        ten[i] = {0x10 + i, SWL_JUMPABLE, titles[i]};
+    const struct {
+        const char* pattern;
+        SwitchOutcome outcome;
+        std::vector<DoubleCall> calls;
+    } rows[] = {
+        {"EDITOR", FOCUS, {{CALL_COPY, FIRST_PART}, {CALL_SWITCH, 0x10}}},
+        {"FILES", FOCUS, {{CALL_COPY, FIRST_PART}, {CALL_SWITCH, 0x13}}},
+        {"MAIL*", FOCUS,
+         {{CALL_COPY, FIRST_PART}, {CALL_COPY, block_of(8)}, {CALL_SWITCH, 0x16}}},
+        {"MAPS", FOCUS,
+         {{CALL_COPY, FIRST_PART},
+          {CALL_COPY, block_of(8)},
+          {CALL_COPY, block_of(16)},
+          {CALL_SWITCH, 0x19}}},
+        {"WEATHER", ERROR,
+         {{CALL_COPY, FIRST_PART}, {CALL_COPY, block_of(8)}, {CALL_COPY, block_of(16)}}},
+    };
+    for (const auto& row : rows) {
+        double_reset(ten, 10);
+        EXPECT_EQ(request(row.pattern), row.outcome) << row.pattern;
+        EXPECT_EQ(calls(), row.calls) << row.pattern;
+    }
+    // Exactly a part's worth: the next, empty, part says the list ended.
+    double_reset(ten, 4);
+    EXPECT_EQ(request("WEATHER"), ERROR);
+    std::vector<DoubleCall> expected = {{CALL_COPY, FIRST_PART}, {CALL_COPY, block_of(8)}};
     EXPECT_EQ(calls(), expected);
 }
 
@@ -161,8 +203,7 @@ TEST(FocusFirstMatch, OtherStarPatternsSearchTheList)
     double_reset(THREE, 3);
     for (const char* pattern : {"**", "* ", "*S", "* *"}) {
         request(pattern);
-        EXPECT_EQ(calls().front().kind, CALL_SIZE) << pattern;
-        EXPECT_EQ(calls().at(1).kind, CALL_COPY) << pattern;
+        EXPECT_EQ(calls().front().kind, CALL_COPY) << pattern;
         double_reset(THREE, 3);
     }
     EXPECT_EQ(request("**"), FOCUS);
@@ -182,9 +223,9 @@ TEST(FocusFirstMatch, OneDesktopSessionPerRequest)
         uint32_t desktop_calls;
     };
     const Row rows[] = {
-        {"MAIL*", false, false, FOCUS, 3},  // size, copy, switch
-        {"MAIL*", true, false, READY, 2},
-        {"NEWS*", false, false, ERROR, 2},
+        {"MAIL*", false, false, FOCUS, 2},  // copy, switch
+        {"MAIL*", true, false, READY, 1},
+        {"NEWS*", false, false, ERROR, 1},
         {"*", false, false, FOCUS, 3},  // info blocks, handle, switch
         {"MAIL*", false, true, ERROR, 0},
         {"*", true, true, ERROR, 1},  // info blocks only

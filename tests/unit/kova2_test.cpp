@@ -115,7 +115,7 @@ TEST(Kova2, ArgumentTable)
 TEST(Kova2, LongestPatternIsSearchedLongerIsRefused)
 {
     Call call = call_kova2({"*" + std::string(62, 'x')});
-    EXPECT_EQ(double_record().calls[0].kind, CALL_SIZE);  // 63 characters
+    EXPECT_EQ(double_record().calls[0].kind, CALL_COPY);  // 63 characters
     call = call_kova2({std::string(64, 'x')});
     EXPECT_EQ(call.result, "ERROR:");
     EXPECT_EQ(call.returned, 0u);

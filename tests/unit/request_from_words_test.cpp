@@ -132,7 +132,7 @@ TEST(KovaMain, EmptyPatternStillReadsTheList)
 {
     double_reset(&MAIL, 1);
     EXPECT_EQ(run_kova({""}), 2);
-    EXPECT_EQ(double_record().call_count, 2u);  // sizing and copy, no switch
+    EXPECT_EQ(double_record().call_count, 1u);  // the copy, no switch
 }
 
 }  // namespace

@@ -247,6 +247,43 @@ TEST_F(PlayedWindowManager, ADestroyedWindowInTheClientListIsSkipped)
         EXPECT_EQ(kova({row.pattern, "/r"}).exit_code, row.expected) << row.pattern;
 }
 
+// kova reads the list in parts that grow, and stops at its match: destroyed
+// windows that fill whole parts, before, between and after the live ones,
+// are skipped and the reading goes on, so that the live window after them
+// is found, and kova-list, which reads the whole list, lists both.
+TEST_F(PlayedWindowManager, DestroyedWindowsAcrossTheReadsPartsAreSkipped)
+{
+    xcb_window_t late = x_toplevel_create(&x, "Late", {.unmapped = true});
+    ASSERT_NE(late, XCB_WINDOW_NONE);
+    std::vector<xcb_window_t> list;
+    auto add_gone = [&](int count) {
+        for (int i = 0; i < count; i++) {
+            xcb_window_t gone = x_toplevel_create(&x, "Gone");
+            xcb_destroy_window(x.connection, gone);
+            list.push_back(gone);
+        }
+    };
+    add_gone(5);
+    list.push_back(probe);
+    add_gone(11);
+    list.push_back(late);
+    add_gone(3);
+    xcb_ewmh_set_client_list(&x.ewmh, x.screen, uint32_t(list.size()), list.data());
+    x_round_trip(&x);
+    struct {
+        const char* pattern;
+        int expected;
+    } rows[] = {{"probe", 1}, {"late", 1}, {"gone", 2}, {"news*", 2}};
+    for (const auto& row : rows)
+        EXPECT_EQ(kova({row.pattern, "/r"}).exit_code, row.expected) << row.pattern;
+    ProgramRun listed = run_program({KOVA_LIST_PATH});
+    EXPECT_EQ(listed.exit_code, 0);
+    EXPECT_NE(listed.out.find("Probe"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("Late"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find("Gone"), std::string::npos) << listed.out;
+    xcb_destroy_window(x.connection, late);
+}
+
 // A window manager that went away may leave its check window named on the
 // root; once that window no longer names itself, its client list is stale
 // and the desktop is read as one without a window manager.

@@ -12,10 +12,18 @@
 
 namespace {
 
-const EntryList* x11_entries(void* state)
+// The count reads every window; a copy reads only as far as its room.
+uint32_t x11_count(void* state)
 {
     auto* session = static_cast<X11Session*>(state);
-    return x11_entries_read(session) ? &session->list : nullptr;
+    return entry_list_count(x11_entries_read(session, UINT32_MAX) ? &session->list : nullptr);
+}
+
+uint32_t x11_copy(void* state, unsigned char* entries, uint32_t room)
+{
+    auto* session = static_cast<X11Session*>(state);
+    return entry_list_copy(x11_entries_read(session, room) ? &session->list : nullptr, entries,
+                           room);
 }
 
 // The own window is found among the window set, by WINDOWID and
@@ -35,6 +43,6 @@ HSWITCH x11_own_handle(void* state, HWND hwnd, PID pid)
 
 const DesktopBackend X11_BACKEND = {
     session_open_op<X11Session, x11_session_open>,
-    {entry_list_count_op<x11_entries>, entry_list_copy_op<x11_entries>, x11_own_handle,
+    {x11_count, x11_copy, x11_own_handle,
      session_switch_op<X11Session, x11_switch_to>, session_close_op<X11Session, x11_session_close>},
 };

@@ -3,6 +3,9 @@
 // _NET_WM_NAME. Every batch is flushed as a whole once it is queued:
 // waiting for a reply writes out only the requests up to that reply's
 // own, so the tail of a large batch would wait for a round trip of its own.
+// The windows are read in list order only as far as the caller wants
+// entries: a search that copies the list in growing parts stops reading
+// at its match.
 #include "platform/backends/x11/x11_entries.h"
 
 #include <cstdlib>
@@ -12,6 +15,14 @@
 #include "platform/backends/x11/x11_texts.h"
 #include "platform/backends/x11/x11_window_set.h"
 #include "platform/shared/text/title_decode.h"
+
+// One window's requests.
+struct X11WindowCookies {
+    xcb_get_property_cookie_t net_wm_name;
+    xcb_get_property_cookie_t state;
+    xcb_get_property_cookie_t type;
+    xcb_get_property_cookie_t wm_name;  // second batch; sequence 0 when not asked
+};
 
 namespace {
 
@@ -31,13 +42,8 @@ static_assert(sizeof ROUTE_OF_LIST / sizeof ROUTE_OF_LIST[0] == LIST_BARE + 1);
 constexpr uint32_t NAME_WORDS = 16;
 constexpr uint32_t WM_NAME_WORDS = 4 * NAME_WORDS;
 constexpr uint32_t ATOM_LIST_WORDS = 32;
+constexpr uint32_t READ_AHEAD = 32;
 
-struct WindowCookies {
-    xcb_get_property_cookie_t net_wm_name;
-    xcb_get_property_cookie_t state;
-    xcb_get_property_cookie_t type;
-    xcb_get_property_cookie_t wm_name;  // second batch; sequence 0 when not asked
-};
 
 struct WindowReplies {
     xcb_get_property_reply_t* net_wm_name;
@@ -53,7 +59,7 @@ xcb_get_property_cookie_t ask_property(X11Session* session, xcb_window_t window,
                             words);
 }
 
-void ask_window(X11Session* session, xcb_window_t window, WindowCookies* cookies)
+void ask_window(X11Session* session, xcb_window_t window, X11WindowCookies* cookies)
 {
     xcb_ewmh_connection_t& ewmh = session->ewmh;
     cookies->net_wm_name = ask_property(session, window, ewmh._NET_WM_NAME,
@@ -65,7 +71,7 @@ void ask_window(X11Session* session, xcb_window_t window, WindowCookies* cookies
     cookies->wm_name = {0};
 }
 
-void discard_window(X11Session* session, const WindowCookies& cookies)
+void discard_window(X11Session* session, const X11WindowCookies& cookies)
 {
     xcb_discard_reply(session->connection, cookies.net_wm_name.sequence);
     xcb_discard_reply(session->connection, cookies.state.sequence);
@@ -127,49 +133,60 @@ bool has_net_wm_name(const X11Session* session, const xcb_get_property_reply_t* 
     return name.encoding == NAME_UTF8 && name.length > 0 && name.bytes[0] != 0;
 }
 
-// Sends the first batch for every window of the set; nullptr without memory.
-WindowCookies* ask_all(X11Session* session)
+// Sends the first batch for the windows of the set from session->
+// windows_asked up to end.
+void ask_up_to(X11Session* session, uint32_t end)
 {
-    auto* cookies = static_cast<WindowCookies*>(
-        calloc(size_t(session->window_count) + 1, sizeof(WindowCookies)));
-    for (uint32_t i = 0; cookies && i < session->window_count; i++)
-        ask_window(session, session->windows[i].window, &cookies[i]);
-    xcb_flush(session->connection);
-    return cookies;
+    for (uint32_t i = session->windows_asked; i < end; i++)
+        ask_window(session, session->windows[i].window, &session->asked[i]);
+    if (session->windows_asked < end)
+        session->windows_asked = end;
 }
 
-}  // namespace
-
-bool x11_entries_read(X11Session* session)
+// Drops what was asked of the set and the entries read from it: it is
+// read again.
+void forget_asked(X11Session* session)
 {
-    if (session->list.read)
-        return true;
-    if (!x11_window_set_read(session))
-        return false;
-    WindowCookies* cookies = ask_all(session);
-    while (cookies && !x11_window_set_confirm(session)) {
-        for (uint32_t i = 0; i < session->window_count; i++)
-            discard_window(session, cookies[i]);
-        free(cookies);
-        cookies = ask_all(session);
-    }
-    uint32_t count = session->window_count;
+    for (uint32_t i = session->windows_read; i < session->windows_asked; i++)
+        discard_window(session, session->asked[i]);
+    free(session->asked);
+    session->asked = nullptr;
+    session->windows_asked = 0;
+    session->windows_read = 0;
+    entry_list_release(&session->list);
+}
+
+// Room for the list and for the cookies of every window of the set;
+// false without memory.
+bool begin_reading(X11Session* session)
+{
+    session->asked = static_cast<X11WindowCookies*>(
+        calloc(size_t(session->window_count) + 1, sizeof(X11WindowCookies)));
+    return session->asked && entry_list_make(&session->list, session->window_count);
+}
+
+// Takes the replies for windows [first, end) of the set into entries at
+// the end of session->list; false without memory. A window that fails any
+// request went away after the listing: it is left out, as is a window
+// that cannot be named on a bare desktop.
+bool read_windows(X11Session* session, uint32_t first, uint32_t end)
+{
+    uint32_t batch = end - first;
+    X11WindowCookies* cookies = session->asked + first;
     // Replies are kept only for the windows that wait for their WM_NAME.
     auto* waiting =
-        static_cast<WindowReplies*>(calloc(size_t(count) + 1, sizeof(WindowReplies)));
-    auto* state = static_cast<uint8_t*>(calloc(size_t(count) + 1, 1));
-    bool made = entry_list_make(&session->list, count);
-    if (!cookies || !waiting || !state || !made) {
+        static_cast<WindowReplies*>(calloc(size_t(batch) + 1, sizeof(WindowReplies)));
+    auto* state = static_cast<uint8_t*>(calloc(size_t(batch) + 1, 1));
+    auto* entries = static_cast<SWENTRY*>(calloc(size_t(batch) + 1, sizeof(SWENTRY)));
+    if (!waiting || !state || !entries) {
+        free(entries);
         free(state);
         free(waiting);
-        free(cookies);
         return false;
     }
-
-    // A window that fails any request went away after the listing: it is
-    // left out, as is a window that cannot be named on a bare desktop.
     enum : uint8_t { GONE, NAMED, WAITING };
-    for (uint32_t i = 0; i < count; i++) {
+    for (uint32_t i = 0; i < batch; i++) {
+        const X11Window& window = session->windows[first + i];
         WindowReplies replies = {x11_property_reply(session, cookies[i].net_wm_name),
                                  x11_property_reply(session, cookies[i].state),
                                  x11_property_reply(session, cookies[i].type)};
@@ -177,14 +194,12 @@ bool x11_entries_read(X11Session* session)
             state[i] = GONE;
         } else if (has_net_wm_name(session, replies.net_wm_name)) {
             state[i] = NAMED;
-            session->list.entries[i] =
-                entry_of(session, session->windows[i], &replies, nullptr);
+            entries[i] = entry_of(session, window, &replies, nullptr);
         } else {
             state[i] = WAITING;
             waiting[i] = replies;
-            cookies[i].wm_name =
-                ask_property(session, session->windows[i].window, XCB_ATOM_WM_NAME,
-                             XCB_GET_PROPERTY_TYPE_ANY, WM_NAME_WORDS);
+            cookies[i].wm_name = ask_property(session, window.window, XCB_ATOM_WM_NAME,
+                                              XCB_GET_PROPERTY_TYPE_ANY, WM_NAME_WORDS);
             continue;
         }
         free(replies.type);
@@ -193,15 +208,13 @@ bool x11_entries_read(X11Session* session)
     }
     xcb_flush(session->connection);
 
-    uint32_t filled = 0;
-    for (uint32_t i = 0; i < count; i++) {
+    EntryList* list = &session->list;
+    for (uint32_t i = 0; i < batch; i++) {
         if (state[i] == WAITING) {
-            xcb_get_property_reply_t* wm_name =
-                x11_property_reply(session, cookies[i].wm_name);
+            xcb_get_property_reply_t* wm_name = x11_property_reply(session, cookies[i].wm_name);
             if (wm_name) {
                 state[i] = NAMED;
-                session->list.entries[i] =
-                    entry_of(session, session->windows[i], &waiting[i], wm_name);
+                entries[i] = entry_of(session, session->windows[first + i], &waiting[i], wm_name);
             }
             free(wm_name);
             free(waiting[i].type);
@@ -210,16 +223,57 @@ bool x11_entries_read(X11Session* session)
         }
         if (state[i] != NAMED)
             continue;
-        if (session->list_kind == LIST_BARE && session->list.entries[i].swctl.szSwtitle[0] == '\0')
+        if (session->list_kind == LIST_BARE && entries[i].swctl.szSwtitle[0] == '\0')
             continue;
-        session->list.entries[filled++] = session->list.entries[i];
+        list->entries[list->count++] = entries[i];
     }
+    free(entries);
     free(state);
     free(waiting);
-    free(cookies);
-    session->list.count = filled;
-    session->list.read = true;
-    // The set is confirmed by now: a stale window manager's was read again.
-    session->report->route = ROUTE_OF_LIST[session->list_kind];
+    return true;
+}
+
+}  // namespace
+
+bool x11_entries_read(X11Session* session, uint32_t wanted)
+{
+    EntryList* list = &session->list;
+    if (list->read || (list->entries && list->count >= wanted))
+        return true;
+    if (!x11_window_set_read(session))
+        return false;
+    while (!list->read && list->count < wanted) {
+        if (!session->asked && !begin_reading(session)) {
+            forget_asked(session);
+            return false;
+        }
+        uint32_t first = session->windows_read;
+        uint32_t left = session->window_count - first;
+        uint32_t end = first + (wanted - list->count < left ? wanted - list->count : left);
+        // Windows after these too: at the first part up to READ_AHEAD times
+        // as far, whose replies then come in while these are taken, and
+        // which a search that stops here leaves unread (a list that short
+        // is read in one round trip, as a whole read is); past it the rest
+        // of the list at once, so that a search that goes on waits one
+        // round trip more than a whole read, however long the list.
+        uint64_t ahead = first == 0 ? READ_AHEAD * uint64_t(end) : session->window_count;
+        ask_up_to(session, ahead < session->window_count ? uint32_t(ahead)
+                                                         : session->window_count);
+        xcb_flush(session->connection);
+        // The first replies come with the window manager's own: a stale
+        // one's set is read again (then one without it), and asked again.
+        if (first == 0 && !x11_window_set_confirm(session)) {
+            forget_asked(session);
+            continue;
+        }
+        if (!read_windows(session, first, end)) {
+            forget_asked(session);
+            return false;
+        }
+        session->windows_read = end;
+        list->read = end == session->window_count;
+        // The set is confirmed by now: a stale window manager's was read again.
+        session->report->route = ROUTE_OF_LIST[session->list_kind];
+    }
     return true;
 }

@@ -4,7 +4,9 @@
 
 #include "platform/backends/x11/x11_session.h"
 
-// Reads the entries into session->list unless it has them; false when the window
-// set cannot be read. Windows that went away since the set was read are
-// left out, as are untitled windows on a desktop without window manager.
-bool x11_entries_read(X11Session* session);
+// Reads entries into session->list, in list order, until it holds wanted
+// of them or every window of the set; what it holds is kept for the rest
+// of the request. false when the window set cannot be read. Windows that
+// went away since the set was read are left out, as are untitled windows
+// on a desktop without window manager.
+bool x11_entries_read(X11Session* session, uint32_t wanted);

@@ -166,6 +166,7 @@ bool x11_session_open(X11Session* session, int64_t deadline_ms, DesktopReport* r
 void x11_session_close(X11Session* session)
 {
     entry_list_release(&session->list);
+    free(session->asked);
     free(session->windows);
     bool broken = xcb_connection_has_error(session->connection) != 0;
     // The server drops our window and event selections with the connection.

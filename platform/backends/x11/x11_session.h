@@ -55,7 +55,10 @@ struct X11Session {
     xcb_window_t wm_check;       // _NET_SUPPORTING_WM_CHECK, until confirmed
     xcb_get_property_cookie_t wm_check_cookie;
 
-    EntryList list;  // the Window List, decoded once
+    EntryList list;  // the Window List, decoded once, as far as asked
+    struct X11WindowCookies* asked;  // each window's requests, as far as asked
+    uint32_t windows_asked;          // of the set
+    uint32_t windows_read;           // of the set, into list
     DesktopReport* report;  // the request's; the route is noted as the set is read
 };
 

@@ -35,6 +35,8 @@ constexpr int PROXY_LAST = 199;
 // Goals, printed beside the results.
 constexpr double GOAL_CHECK_TRIPS = 5;
 constexpr double GOAL_SWITCH_TRIPS = 8;
+constexpr double GOAL_SWITCH_FIRST_TRIPS_10 = 8;
+constexpr double GOAL_SWITCH_FIRST_TRIPS_1000 = 14;
 constexpr double GOAL_CHECK_OVER_LIST_1000 = 1.1;
 constexpr double GOAL_CHECK_OVER_CONNECT_10 = 1.3;
 constexpr double GOAL_LISTER_OVER_CHECK = 1.1;
@@ -64,10 +66,12 @@ void bench_matcher()
 // In the order of each round: the switch last, so that what the window
 // manager does after it (restacking, drawing) falls on the next round's
 // first floor, as before, and on no program compared with kova /r.
-enum Program { CONNECT, LIST, CHECK, PACKAGED, LISTER, COMPLETION, SWITCH, PROGRAM_COUNT };
+enum Program {
+    CONNECT, LIST, CHECK, PACKAGED, LISTER, COMPLETION, SWITCH, SWITCH_FIRST, PROGRAM_COUNT
+};
 const char* const PROGRAM_NAMES[PROGRAM_COUNT] = {
     "floor (a) connect", "floor (b) listing", "kova /r", "packaged kova /r", "kova-list",
-    "completion", "kova activation"};
+    "completion", "kova activation", "activation, first"};
 
 const char* const CONNECT_ARGV[] = {KOVA_FLOOR_CONNECT_PATH, nullptr};
 const char* const LIST_ARGV[] = {KOVA_FLOOR_LIST_PATH, nullptr};
@@ -75,6 +79,10 @@ const char* const CHECK_ARGV[] = {KOVA_PATH, "*never*", "/r", nullptr};
 const char* const LISTER_ARGV[] = {KOVA_LIST_PATH, "*never*", "/r", nullptr};
 const char* const SWITCH_ARGV[2][3] = {{KOVA_PATH, "bench a", nullptr},
                                        {KOVA_PATH, "bench b", nullptr}};
+// A pair made before every other window: kova reads the titles only as far
+// as its match.
+const char* const SWITCH_FIRST_ARGV[2][3] = {{KOVA_PATH, "bench first a", nullptr},
+                                             {KOVA_PATH, "bench first b", nullptr}};
 // What bash runs for a <TAB> after `kova Window 1`: the completion over
 // the kova-list beside the tree's kova.
 const char COMPLETION_DRIVER[] =
@@ -92,6 +100,7 @@ const char* packaged_argv[] = {"", "*never*", "/r", nullptr};
 struct Bench {
     XClient x;
     xcb_window_t pair[2];       // "bench a" and "bench b", last in the list
+    xcb_window_t first_pair[2];  // "bench first a" and "bench first b", first
     int fillers;                // the other windows, "Window 0" on
     Environment direct;         // DISPLAY of the desktop itself
     Environment proxied;        // DISPLAY of the delaying proxy
@@ -119,14 +128,15 @@ void run_once(Bench* bench, Program program, const Environment& env,
     if (program == PACKAGED && packaged_kova.empty())
         return;
     int target = 0;
-    if (program == SWITCH) {
-        target = x_active_window(&bench->x) == bench->pair[0] ? 1 : 0;
-        argv = SWITCH_ARGV[target];
+    const xcb_window_t* pair = program == SWITCH_FIRST ? bench->first_pair : bench->pair;
+    if (program == SWITCH || program == SWITCH_FIRST) {
+        target = x_active_window(&bench->x) == pair[0] ? 1 : 0;
+        argv = program == SWITCH ? SWITCH_ARGV[target] : SWITCH_FIRST_ARGV[target];
     }
     Timed timed = run_timed(argv, env, RUN_TIMEOUT_MS);
     bool good = timed.exit_code == expected;
-    if (program == SWITCH)
-        good = x_settled_active_window(&bench->x) == bench->pair[target] && good;
+    if (program == SWITCH || program == SWITCH_FIRST)
+        good = x_settled_active_window(&bench->x) == pair[target] && good;
     samples->ms[program].push_back(timed.ms);
     samples->failures[program] += !good;
 }
@@ -144,15 +154,22 @@ void sample(Bench* bench, const Environment& env, int runs, Samples* samples)
             run_once(bench, Program(program), env, samples);
 }
 
-// Grows the desktop to window_count windows, the pair made again last.
+// Grows the desktop to window_count windows, the first pair made once
+// before any other, the pair made again last.
 bool grow_desktop(Bench* bench, int window_count)
 {
+    if (bench->first_pair[0] == XCB_WINDOW_NONE) {
+        bench->first_pair[0] = x_window_create(&bench->x, "bench first a");
+        bench->first_pair[1] = x_window_create(&bench->x, "bench first b");
+    }
+    if (bench->first_pair[0] == XCB_WINDOW_NONE || bench->first_pair[1] == XCB_WINDOW_NONE)
+        return false;
     for (xcb_window_t& window : bench->pair)
         if (window != XCB_WINDOW_NONE) {
             x_window_destroy(&bench->x, window);
             window = XCB_WINDOW_NONE;
         }
-    while (bench->fillers < window_count - 2 && !stop_signal)
+    while (bench->fillers < window_count - 4 && !stop_signal)
         if (x_window_create(&bench->x, "Window " + std::to_string(bench->fillers++)) ==
             XCB_WINDOW_NONE)
             return false;
@@ -238,9 +255,13 @@ bool bench_windows(Bench* bench, int window_count, Result* result)
         printf("  goal: completion within %.0f ms: %s\n", GOAL_COMPLETION_MS_100,
                verdict(result->median[COMPLETION], GOAL_COMPLETION_MS_100));
     if (window_count == 10 || window_count == 1000) {
-        printf("  goal: /r at most %.0f round trips: %s; activation at most %.0f: %s\n",
+        double first_goal = window_count == 10 ? GOAL_SWITCH_FIRST_TRIPS_10
+                                               : GOAL_SWITCH_FIRST_TRIPS_1000;
+        printf("  goal: /r at most %.0f round trips: %s; activation at most %.0f: %s; "
+               "activation, first, at most %.0f: %s\n",
                GOAL_CHECK_TRIPS, verdict(result->trips[CHECK], GOAL_CHECK_TRIPS),
-               GOAL_SWITCH_TRIPS, verdict(result->trips[SWITCH], GOAL_SWITCH_TRIPS));
+               GOAL_SWITCH_TRIPS, verdict(result->trips[SWITCH], GOAL_SWITCH_TRIPS),
+               first_goal, verdict(result->trips[SWITCH_FIRST], first_goal));
     }
     if (window_count == 10)
         printf("  goal: /r at most %.1fx floor (a): %s\n", GOAL_CHECK_OVER_CONNECT_10,

@@ -319,17 +319,22 @@ void print_trips(const Result* results)
 // another desktop; the sway IPC backend gets SWAYSOCK, the foreign-toplevel
 // one neither SWAYSOCK nor I3SOCK. Through the proxies the sway IPC rows
 // get SWAYSOCK of their proxy, the foreign-toplevel rows WAYLAND_DISPLAY of
-// theirs (an absolute path).
+// theirs (an absolute path). Every row has sway's Xwayland DISPLAY, as a
+// sway session does, which a request must not pay for when sway serves it.
 void make_environments(Bench* bench)
 {
     const SwayDesktop& desktop = bench->desktop;
     std::vector<std::string> session = wayland_session_variables(desktop);
+    if (!desktop.x_display.empty())
+        session.push_back("DISPLAY=" + desktop.x_display);
     std::vector<std::string> sway = session, sway_proxied = session;
     sway.push_back("SWAYSOCK=" + desktop.swaysock);
     sway_proxied.push_back("SWAYSOCK=" + bench->proxy_paths[SWAY]);
     std::vector<std::string> wlr_proxied = {
         "XDG_RUNTIME_DIR=" + desktop.runtime_dir,
         "WAYLAND_DISPLAY=" + bench->proxy_paths[WLR]};
+    if (!desktop.x_display.empty())
+        wlr_proxied.push_back("DISPLAY=" + desktop.x_display);
     environment_with(&bench->direct[SWAY], sway,
                      {"DISPLAY", "I3SOCK", "WINDOWID", "XDG_CURRENT_DESKTOP"});
     environment_with(&bench->proxied[SWAY], sway_proxied,

@@ -43,7 +43,7 @@ void catch_stop_signals()
         sigaction(signal_number, &action, nullptr);
 }
 
-double now_ms()
+double bench_now_ms()
 {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -77,9 +77,9 @@ Timed reap_timed(pid_t pid, double start, int timeout_ms)
     int exited = int(syscall(SYS_pidfd_open, pid, 0));
     bool ended = false;
     double deadline = start + timeout_ms;
-    while (exited >= 0 && !ended && !stop_signal && now_ms() < deadline) {
+    while (exited >= 0 && !ended && !stop_signal && bench_now_ms() < deadline) {
         pollfd readable{exited, POLLIN, 0};
-        ended = poll(&readable, 1, int(deadline - now_ms()) + 1) > 0;
+        ended = poll(&readable, 1, int(deadline - bench_now_ms()) + 1) > 0;
     }
     if (exited >= 0)
         close(exited);
@@ -87,7 +87,7 @@ Timed reap_timed(pid_t pid, double start, int timeout_ms)
         kill(pid, SIGKILL);
     int status = 0;
     bool reaped = waitpid(pid, &status, 0) == pid;
-    timed.ms = now_ms() - start;
+    timed.ms = bench_now_ms() - start;
     if (ended && reaped && WIFEXITED(status))
         timed.exit_code = WEXITSTATUS(status);
     return timed;
@@ -102,7 +102,7 @@ Timed run_timed(const char* const* argv, const Environment& env, int timeout_ms)
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    double start = now_ms();
+    double start = bench_now_ms();
     pid_t pid = 0;
     int spawned = posix_spawn(&pid, argv[0], &actions, nullptr,
                               const_cast<char* const*>(argv), env.pointers.data());
@@ -118,7 +118,7 @@ Timed run_timed_as(const char* const* argv, const Environment& env, uid_t uid,
     int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null_fd < 0)
         return {-1, 0};
-    double start = now_ms();
+    double start = bench_now_ms();
     pid_t pid = fork();
     if (pid == 0) {
         // Only async-signal-safe calls until the exec.

@@ -18,8 +18,11 @@ extern volatile sig_atomic_t stop_signal;
 // early. Programs started get the default actions back.
 void catch_stop_signals();
 
-// CLOCK_MONOTONIC in milliseconds.
-double now_ms();
+// CLOCK_MONOTONIC in milliseconds, to the nanosecond. Named apart from
+// the tests' now_ms (whole milliseconds), which the test desktops that
+// the benchmarks start call: one name for both let the linker bind their
+// calls to this one.
+double bench_now_ms();
 
 // A program's environment: this process's own, with some variables
 // replaced or dropped. pointers is envp for posix_spawn.

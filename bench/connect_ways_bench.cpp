@@ -133,10 +133,10 @@ int main()
     int failures[WAY_COUNT] = {};
     for (int round = 0; round < ROUNDS && !stop_signal; round++) {
         for (int way = 0; way < WAY_COUNT; way++) {
-            double start = now_ms();
+            double start = bench_now_ms();
             if (!open_once(Way(way)))
                 failures[way]++;
-            times[way].push_back(now_ms() - start);
+            times[way].push_back(bench_now_ms() - start);
         }
     }
     test_desktop_stop(&desktop);

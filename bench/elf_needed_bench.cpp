@@ -186,9 +186,9 @@ int main(int argc, char** argv)
             std::vector<double> us;
             found[r] = READERS[r](path.c_str());  // warms the caches
             for (int i = 0; i < READS && !stop_signal; i++) {
-                double start = now_ms();
+                double start = bench_now_ms();
                 READERS[r](path.c_str());
-                us.push_back((now_ms() - start) * 1000);
+                us.push_back((bench_now_ms() - start) * 1000);
             }
             median[r] = percentile(us, 0.5);
         }

@@ -52,14 +52,14 @@ void bench_matcher()
     constexpr int repeats = 1000000;
     for (const char* pattern : patterns) {
         int matches = 0;
-        double start = now_ms();
+        double start = bench_now_ms();
         for (int i = 0; i < repeats; i++) {
             const char* title = titles[i % 4];
             matches += wildcard_match(pattern, uint32_t(strlen(pattern)), title,
                                       uint32_t(strlen(title)), "?", "*") == 0;
         }
         printf("wildcard_match %-10s %8.1f ns per title (%d matches)\n", pattern,
-               (now_ms() - start) * 1e6 / repeats, matches);
+               (bench_now_ms() - start) * 1e6 / repeats, matches);
     }
 }
 

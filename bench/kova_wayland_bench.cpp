@@ -404,9 +404,9 @@ double order_read_us(const WaylandDesktop& desktop)
     bool newest_first = false;
     std::vector<double> us;
     for (int i = 0; i < ORDER_READS && !stop_signal; i++) {
-        double start = now_ms();
+        double start = bench_now_ms();
         newest_first = wlr_compositor_announces_newest_first(fd, INT64_MAX);
-        us.push_back((now_ms() - start) * 1000);
+        us.push_back((bench_now_ms() - start) * 1000);
     }
     close(fd);
     const char* const seen[] = {"cannot be read", "needs no shared wlroots", library};
@@ -492,7 +492,8 @@ bool compositor_windows(CompositorBench* bench, SessionProgram* program,
     if (!session_program_start(program, argv, wayland_session_variables(bench->desktop)) ||
         !session_program_await(program, "ready", MAKE_TIMEOUT_MS))
         return false;
-    for (double deadline = now_ms() + MAKE_TIMEOUT_MS; now_ms() < deadline && !stop_signal;)
+    for (double deadline = bench_now_ms() + MAKE_TIMEOUT_MS;
+         bench_now_ms() < deadline && !stop_signal;)
         if (int(listed(bench).size()) == count)
             return true;
     return false;
@@ -586,7 +587,8 @@ int compositor_main(Compositor compositor)
     bench->pair = {0, -1, -1, ""};
     std::string why;
     bool done = false;
-    if (compositor_start(&bench->desktop, compositor, int64_t(now_ms()) + MAKE_TIMEOUT_MS, &why))
+    if (compositor_start(&bench->desktop, compositor, int64_t(bench_now_ms()) + MAKE_TIMEOUT_MS,
+                         &why))
         done = compositor_bench(bench);
     else
         fprintf(stderr, "kova_wayland_bench: %s\n", why.c_str());

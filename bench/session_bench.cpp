@@ -40,7 +40,7 @@ bool windows_made(SessionProgram* program, const std::string& test_wl,
     if (!session_program_start(program, argv, variables) ||
         !session_program_await(program, "ready", timeout_ms))
         return false;
-    for (double deadline = now_ms() + timeout_ms; now_ms() < deadline && !stop_signal;)
+    for (double deadline = bench_now_ms() + timeout_ms; bench_now_ms() < deadline && !stop_signal;)
         if (listed())
             return true;
     return false;
